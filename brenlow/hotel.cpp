@@ -1,0 +1,83 @@
+#include "brenlow/hotel.hpp"
+
+#include <utility>
+
+#include "brenlow/pairing.hpp"
+
+namespace brenlow {
+
+Arrival::Arrival(const Hotel& hotel, std::string label, std::int64_t size, std::size_t idx,
+                 std::unique_ptr<const Placer> placer)
+    : label_(std::move(label)),
+      size_(size),
+      idx_(idx),
+      hotel_(&hotel),
+      placer_(std::move(placer)) {}
+
+std::uint64_t Arrival::RoomOf(std::uint64_t member) const {
+  return hotel_->forward(idx_, placer_->Room(member));
+}
+
+std::uint64_t InfiniteBuses::SeatRoom(std::uint64_t bus, std::uint64_t seat) const {
+  return arr_->RoomOf(cantor(bus, seat));
+}
+
+Hotel Hotel::New() {
+  return Hotel();
+}
+
+Hotel::Hotel() {
+  admit("founding-residents", -1, std::make_unique<identity>(), std::make_unique<originalPlacer>());
+}
+
+const Arrival& Hotel::admit(std::string label, std::int64_t size,
+                            std::unique_ptr<const Transformer> t, std::unique_ptr<const Placer> p) {
+  transforms_.push_back(std::move(t));
+  return arrivals_.emplace_back(*this, std::move(label), size, arrivals_.size(), std::move(p));
+}
+
+const Arrival& Hotel::AddGuest(const Request& req) {
+  return admit("guest:" + req.ID, 1, std::make_unique<shift>(1),
+               std::make_unique<contiguousPlacer>(1));
+}
+
+const Arrival& Hotel::AddBus(std::string_view label, std::uint64_t k) {
+  return admit("bus:" + std::string(label), static_cast<std::int64_t>(k),
+               std::make_unique<shift>(k), std::make_unique<contiguousPlacer>(k));
+}
+
+const Arrival& Hotel::AddInfiniteBus(std::string_view label) {
+  return admit("inf-bus:" + std::string(label), -1, std::make_unique<doubling>(),
+               std::make_unique<oddPlacer>());
+}
+
+InfiniteBuses Hotel::AddInfiniteBuses(std::string_view label) {
+  return InfiniteBuses(admit("inf-buses:" + std::string(label), -1, std::make_unique<doubling>(),
+                             std::make_unique<oddPlacer>()));
+}
+
+std::uint64_t Hotel::forward(std::size_t from, std::uint64_t room) const {
+  for (std::size_t j = from + 1; j < transforms_.size(); ++j) {
+    room = transforms_[j]->Apply(room);
+  }
+  return room;
+}
+
+Occupant Hotel::WhoIsInRoom(std::uint64_t room) const {
+  for (std::size_t i = transforms_.size() - 1; i >= 1; --i) {
+    const auto previous = transforms_[i]->Invert(room);
+    if (!previous) {
+      const Arrival& freedBy = arrivals_[i];
+      return {freedBy.Label(), freedBy.placer().Member(room)};
+    }
+    room = *previous;
+  }
+  return {arrivals_.front().Label(), room};
+}
+
+bool Hotel::IsOccupied(std::uint64_t room) const {
+  static_cast<void>(WhoIsInRoom(room));
+  return true;
+}
+
+}  // namespace brenlow

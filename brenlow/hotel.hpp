@@ -1,0 +1,115 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "brenlow/placer.hpp"
+#include "brenlow/request.hpp"
+#include "brenlow/transform.hpp"
+
+namespace brenlow {
+
+class Hotel;
+
+// One admitted party: its label, its recorded size and the placer that seats its members.
+// Created and owned by its Hotel, to which it points back; it never moves, so references to it
+// stay valid for as long as the hotel lives.
+class Arrival {
+ public:
+  Arrival(const Hotel& hotel, std::string label, std::int64_t size, std::size_t idx,
+          std::unique_ptr<const Placer> placer);
+  Arrival(const Arrival&) = delete;
+  Arrival& operator=(const Arrival&) = delete;
+
+  const std::string& Label() const noexcept { return label_; }
+  // Number of members, -1 for an infinite party. Recorded for callers; never consulted.
+  std::int64_t Size() const noexcept { return size_; }
+  // The room the member holds now: its placer's room pushed through every later renumbering.
+  std::uint64_t RoomOf(std::uint64_t member) const;
+
+  std::size_t idx() const noexcept { return idx_; }
+  const Placer& placer() const noexcept { return *placer_; }
+
+ private:
+  std::string label_;
+  std::int64_t size_;
+  std::size_t idx_;
+  const Hotel* hotel_;  // non-owning, never null
+  std::unique_ptr<const Placer> placer_;
+};
+
+// Who holds a room: the label of the party and the member index within it. The label views
+// the arrival's own text, so an Occupant is valid while its hotel lives.
+struct Occupant {
+  std::string_view Arrival;
+  std::uint64_t Member = 0;
+
+  bool operator==(const Occupant&) const = default;
+};
+
+// Handle on a fleet of infinitely many infinite buses, all seated through one arrival by
+// folding (bus, seat) into a single member index. Non-owning; valid while the hotel lives.
+class InfiniteBuses {
+ public:
+  explicit InfiniteBuses(const Arrival& arr) noexcept : arr_(&arr) {}
+
+  std::uint64_t SeatRoom(std::uint64_t bus, std::uint64_t seat) const;
+  const Arrival& arr() const noexcept { return *arr_; }
+
+ private:
+  const Arrival* arr_;  // never null
+};
+
+// The allocator: rooms 0, 1, 2, ... all occupied from the start, yet any party is admitted by
+// pushing one renumbering of everyone before it. It keeps two parallel lists, one entry per
+// admission, and no table of rooms; both queries compose the stack of renumberings. It owns
+// every arrival and transformer. Arrivals point back to it, so it can be neither copied nor
+// moved: create it with New() and use it in place.
+class Hotel {
+ public:
+  static Hotel New();
+
+  Hotel(const Hotel&) = delete;
+  Hotel(Hotel&&) = delete;
+  Hotel& operator=(const Hotel&) = delete;
+  Hotel& operator=(Hotel&&) = delete;
+  ~Hotel() = default;
+
+  const Arrival& AddGuest(const Request& req);
+  const Arrival& AddBus(std::string_view label, std::uint64_t k);
+  const Arrival& AddInfiniteBus(std::string_view label);
+  InfiniteBuses AddInfiniteBuses(std::string_view label);
+
+  // Walks the stack from the newest renumbering down until one refuses the room: that
+  // admission's party holds it. A room no renumbering refuses belongs to the founding residents.
+  Occupant WhoIsInRoom(std::uint64_t room) const;
+  // Always true: every room has exactly one occupant. Asks WhoIsInRoom all the same.
+  bool IsOccupied(std::uint64_t room) const;
+
+  // Read-only views of both lists, in admission order; entry i of each belongs to admission i.
+  const std::deque<Arrival>& Arrivals() const noexcept { return arrivals_; }
+  std::span<const std::unique_ptr<const Transformer>> Transforms() const noexcept {
+    return transforms_;
+  }
+
+ private:
+  friend class Arrival;
+
+  Hotel();
+
+  const Arrival& admit(std::string label, std::int64_t size, std::unique_ptr<const Transformer> t,
+                       std::unique_ptr<const Placer> p);
+  // Pushes a room numbered right after admission `from` through every later renumbering.
+  std::uint64_t forward(std::size_t from, std::uint64_t room) const;
+
+  std::deque<Arrival> arrivals_;  // deque: elements keep their addresses as it grows
+  std::vector<std::unique_ptr<const Transformer>> transforms_;
+};
+
+}  // namespace brenlow

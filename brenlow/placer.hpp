@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace brenlow {
+
+// Seats the members of one party (0, 1, 2, ...) on exactly the rooms its own admission freed,
+// counted in the numbering that holds right after that admission. Room and Member are inverse
+// on those rooms. Implementations are immutable values.
+class Placer {
+ public:
+  virtual ~Placer() = default;
+
+  virtual std::string Describe() const = 0;
+  virtual std::uint64_t Member(std::uint64_t room) const = 0;
+  virtual std::uint64_t Room(std::uint64_t member) const = 0;
+
+ protected:
+  Placer() = default;
+  Placer(const Placer&) = default;
+  Placer& operator=(const Placer&) = default;
+};
+
+// The founding residents: member m has always held room m.
+class originalPlacer final : public Placer {
+ public:
+  std::string Describe() const override;
+  std::uint64_t Member(std::uint64_t room) const override;
+  std::uint64_t Room(std::uint64_t member) const override;
+};
+
+// A block of k members in rooms 0 .. k-1. k is carried for description only: the hotel never
+// asks about a member outside the block.
+class contiguousPlacer final : public Placer {
+ public:
+  explicit contiguousPlacer(std::uint64_t k) noexcept : k_(k) {}
+
+  std::string Describe() const override;
+  std::uint64_t Member(std::uint64_t room) const override;
+  std::uint64_t Room(std::uint64_t member) const override;
+
+ private:
+  std::uint64_t k_;
+};
+
+// Member m in odd room 2m + 1 (wrapping). Member(r) answers for odd rooms; an even room r > 0
+// is answered as r - 1, and room 0 wraps to 2^63 - 1.
+class oddPlacer final : public Placer {
+ public:
+  std::string Describe() const override;
+  std::uint64_t Member(std::uint64_t room) const override;
+  std::uint64_t Room(std::uint64_t member) const override;
+};
+
+}  // namespace brenlow

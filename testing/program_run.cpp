@@ -1,0 +1,192 @@
+#include "program_run.hpp"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <system_error>
+
+namespace testing_support {
+namespace {
+
+// A temporary file that is unlinked again when the object goes away.
+class TempFile {
+ public:
+  TempFile() {
+    const char* dir = std::getenv("TMPDIR");
+    path_ = std::string(dir != nullptr && *dir != '\0' ? dir : "/tmp") + "/run-XXXXXX";
+    const int fd = ::mkstemp(path_.data());
+    if (fd < 0) {
+      throw std::system_error(errno, std::generic_category(), "mkstemp");
+    }
+    ::close(fd);
+  }
+  TempFile(const TempFile&) = delete;
+  TempFile& operator=(const TempFile&) = delete;
+  ~TempFile() { ::unlink(path_.c_str()); }
+
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+std::vector<char*> pointers(std::vector<std::string>& items) {
+  std::vector<char*> result;
+  result.reserve(items.size() + 1);
+  for (std::string& item : items) {
+    result.push_back(item.data());
+  }
+  result.push_back(nullptr);
+  return result;
+}
+
+// Splits text into lines, keeping whether the last one ended in a newline.
+std::vector<std::string> splitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::string::size_type start = 0;
+  while (start < text.size()) {
+    const auto end = text.find('\n', start);
+    if (end == std::string::npos) {
+      lines.push_back(text.substr(start));
+      break;
+    }
+    lines.push_back(text.substr(start, end - start + 1));
+    start = end + 1;
+  }
+  return lines;
+}
+
+// A line in quotes with its newline spelled out, so trailing spaces and a missing newline show.
+std::string visible(const std::string& line) {
+  std::string shown = "\"";
+  for (const char c : line) {
+    shown += c == '\n' ? std::string("\\n") : std::string(1, c);
+  }
+  return shown + "\"";
+}
+
+// A stdio stream writing into memory; the text is complete once the stream is closed.
+class MemoryStream {
+ public:
+  MemoryStream() : file_(::open_memstream(&buffer_, &size_)) {
+    if (file_ == nullptr) {
+      throw std::system_error(errno, std::generic_category(), "open_memstream");
+    }
+  }
+  MemoryStream(const MemoryStream&) = delete;
+  MemoryStream& operator=(const MemoryStream&) = delete;
+  ~MemoryStream() {
+    close();
+    std::free(buffer_);  // open_memstream's buffer is malloc'd
+  }
+
+  std::FILE* file() const { return file_; }
+  std::string take() {
+    close();
+    return {buffer_, size_};
+  }
+
+ private:
+  void close() {
+    if (file_ != nullptr) {
+      std::fclose(file_);
+      file_ = nullptr;
+    }
+  }
+
+  char* buffer_ = nullptr;
+  std::size_t size_ = 0;
+  std::FILE* file_;
+};
+
+}  // namespace
+
+ProgramRun runProgram(const std::string& path, const std::vector<std::string>& args,
+                      const std::vector<std::string>& extraEnv) {
+  TempFile outFile;
+  TempFile errFile;
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outFile.path().c_str(), O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errFile.path().c_str(), O_WRONLY, 0);
+
+  std::vector<std::string> argv{path};
+  argv.insert(argv.end(), args.begin(), args.end());
+  std::vector<std::string> envp;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    envp.emplace_back(*entry);
+  }
+  envp.insert(envp.end(), extraEnv.begin(), extraEnv.end());
+  auto argvPtrs = pointers(argv);
+  auto envPtrs = pointers(envp);
+
+  pid_t pid = 0;
+  const int rc =
+      ::posix_spawn(&pid, path.c_str(), &actions, nullptr, argvPtrs.data(), envPtrs.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) {
+    throw std::system_error(rc, std::generic_category(), "posix_spawn " + path);
+  }
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) {
+      throw std::system_error(errno, std::generic_category(), "waitpid");
+    }
+  }
+
+  ProgramRun run;
+  run.out = readFile(outFile.path());
+  run.err = readFile(errFile.path());
+  if (WIFEXITED(status)) {
+    run.exitCode = WEXITSTATUS(status);
+  }
+  if (WIFSIGNALED(status)) {
+    run.termSignal = WTERMSIG(status);
+  }
+  return run;
+}
+
+std::string captureOutput(const std::function<void(std::FILE*)>& print) {
+  MemoryStream stream;
+  print(stream.file());
+  return stream.take();
+}
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    throw std::runtime_error("cannot read " + path);
+  }
+  std::ostringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+
+std::string firstDifference(const std::string& expected, const std::string& actual) {
+  if (expected == actual) {
+    return {};
+  }
+  const auto want = splitLines(expected);
+  const auto got = splitLines(actual);
+  std::size_t i = 0;
+  while (i < want.size() && i < got.size() && want[i] == got[i]) {
+    ++i;
+  }
+  std::ostringstream message;
+  message << "first difference at line " << (i + 1) << "\n";
+  message << "  expected: " << (i < want.size() ? visible(want[i]) : "<end of output>") << "\n";
+  message << "  actual:   " << (i < got.size() ? visible(got[i]) : "<end of output>") << "\n";
+  message << "(" << want.size() << " expected lines, " << got.size() << " actual lines)";
+  return message.str();
+}
+
+}  // namespace testing_support
