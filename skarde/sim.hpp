@@ -1,0 +1,56 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <span>
+#include <string_view>
+
+#include "skarde/domain.hpp"
+#include "skarde/process.hpp"
+#include "skarde/tasks.hpp"
+
+namespace skarde {
+
+// The clock: a fixed roster of four processes (the caster first, then three victims) and the
+// domain over them, advanced in lockstep ticks with one concurrent task per process per tick.
+// Owns the processes, the domain and its task runner; the domain refers to the processes in
+// place, so the simulation can be neither copied nor moved.
+class Simulation {
+ public:
+  static constexpr std::size_t kProcesses = 4;
+
+  Simulation(const Simulation&) = delete;
+  Simulation& operator=(const Simulation&) = delete;
+  ~Simulation() = default;
+
+  std::span<const Process, kProcesses> Processes() const noexcept { return processes_; }
+  skarde::Domain& Domain() noexcept { return domain_; }
+  const skarde::Domain& Domain() const noexcept { return domain_; }
+
+  // Advances every process by `ticks` ticks, printing one trace line after each; a count of
+  // zero or less does nothing.
+  void Run(std::FILE* out, std::int64_t ticks, std::string_view phase);
+
+ private:
+  friend Simulation NewSimulation(std::unique_ptr<TaskRunner> runner);
+
+  explicit Simulation(std::unique_ptr<TaskRunner> runner);
+
+  // One tick: a task per process, then the barrier. Victims are flooded while the domain is open.
+  void step();
+  // The tick number, then each process's tag and counters.
+  void printTick(std::FILE* out, std::string_view phase) const;
+
+  std::array<Process, kProcesses> processes_;
+  skarde::Domain domain_;
+  std::unique_ptr<TaskRunner> runner_;
+};
+
+// The fixed roster with a closed domain, ticking on a thread per task unless another runner is
+// given.
+Simulation NewSimulation(
+    std::unique_ptr<TaskRunner> runner = std::make_unique<ThreadPerTaskRunner>());
+
+}  // namespace skarde
