@@ -8,9 +8,11 @@ namespace skarde {
 // Output helpers shared by every printer. Write failures are ignored by design: the report is
 // best effort and the program's exit status never depends on it.
 
-// Writes text followed by a newline.
+// Writes text followed by a newline; with no text, just the newline.
 inline void printLine(std::FILE* out, std::string_view text = {}) {
-  std::fwrite(text.data(), 1, text.size(), out);
+  if (!text.empty()) {
+    std::fwrite(text.data(), 1, text.size(), out);
+  }
   std::fputc('\n', out);
 }
 
