@@ -155,13 +155,13 @@ TEST(Ledger, ReferencesSurviveGrowth) {
   const Arrival& first = h.AddBus("first", 2);
   const std::string* label = &first.Label();
   for (int i = 0; i < 5000; ++i) {
-    h.AddGuest(Request{"g" + std::to_string(i), "vm", 1, 1});
+    h.AddGuest(Request{std::to_string(i), "vm", 1, 1});
   }
   EXPECT_EQ(&h.Arrivals()[1], &first);
   EXPECT_EQ(&first.Label(), label);
   EXPECT_EQ(first.RoomOf(1), 5001U) << "pushed up by one for each later guest";
   EXPECT_EQ(show(h.WhoIsInRoom(5001)), "bus:first#1");
-  EXPECT_EQ(show(h.WhoIsInRoom(4999)), "guest:g0#0");
+  EXPECT_EQ(show(h.WhoIsInRoom(4999)), "guest:0#0");
 }
 
 // Size is recorded, never consulted: a bus whose k reads as a negative Size, or an empty bus,
