@@ -1,0 +1,147 @@
+#include "ledger_model.hpp"
+
+#include <limits>
+
+#include "brenlow/pairing.hpp"
+
+namespace brenlow::model {
+namespace {
+
+__extension__ using Wide = unsigned __int128;
+constexpr Wide kLimit = std::numeric_limits<std::uint64_t>::max();
+
+std::string describe(const Occupant& o) {
+  return std::string(o.Arrival) + "#" + std::to_string(o.Member);
+}
+
+}  // namespace
+
+std::optional<std::uint64_t> exactCantor(std::uint64_t bus, std::uint64_t seat) {
+  // The ledger forms the sum, then the product, then halves and adds the seat, each in 64 bits:
+  // the fold is exact only if none of those values leaves the 64-bit range.
+  const Wide s = Wide{bus} + seat;
+  if (s > kLimit) {
+    return std::nullopt;
+  }
+  const Wide product = s * (s + 1);  // s < 2^64, so this fits in 128 bits
+  if (product > kLimit) {
+    return std::nullopt;
+  }
+  const Wide folded = product / 2 + seat;
+  if (folded > kLimit) {
+    return std::nullopt;
+  }
+  return static_cast<std::uint64_t>(folded);
+}
+
+void ScriptedHotel::admit(Kind kind, std::uint64_t k) {
+  const std::string name = "p" + std::to_string(script_.size());
+  const Arrival* arrival = nullptr;
+  switch (kind) {
+    case Kind::Guest:
+      arrival = &hotel_.AddGuest(Request{name, "vm", 1, 1});
+      break;
+    case Kind::Bus:
+      arrival = &hotel_.AddBus(name, k);
+      break;
+    case Kind::InfiniteBus:
+      arrival = &hotel_.AddInfiniteBus(name);
+      break;
+    case Kind::Fleet:
+      arrival = &hotel_.AddInfiniteBuses(name).arr();
+      break;
+    case Kind::Founders:
+      return;  // present from the start, never admitted
+  }
+  script_.push_back({kind, kind == Kind::Bus ? k : 0});
+  partyOf_.emplace(arrival->Label(), script_.size() - 1);
+}
+
+std::optional<std::uint64_t> ScriptedHotel::members(std::size_t party) const {
+  switch (script_[party].kind) {
+    case Kind::Guest:
+      return 1;
+    case Kind::Bus:
+      return script_[party].k;
+    case Kind::Founders:
+    case Kind::InfiniteBus:
+    case Kind::Fleet:
+      return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::uint64_t> ScriptedHotel::exactRoom(std::size_t party,
+                                                      std::uint64_t member) const {
+  // Where the member sits right after its own admission: the founders and the blocks on room
+  // m, the unbounded parties on the odd room 2m + 1. Every later admission then moves it up by
+  // one (guest), by k (bus) or to twice the room (infinite bus, fleet).
+  const Kind own = script_[party].kind;
+  const bool odd = own == Kind::InfiniteBus || own == Kind::Fleet;
+  Wide room = odd ? Wide{member} * 2 + 1 : Wide{member};
+  for (std::size_t later = party + 1; later < script_.size() && room <= kLimit; ++later) {
+    const Step& step = script_[later];
+    const bool doubles = step.kind == Kind::InfiniteBus || step.kind == Kind::Fleet;
+    room = doubles ? room * 2 : room + (step.kind == Kind::Guest ? 1 : step.k);
+  }
+  if (room > kLimit) {
+    return std::nullopt;
+  }
+  return static_cast<std::uint64_t>(room);
+}
+
+Verdict ScriptedHotel::checkRoom(std::uint64_t room, std::string& why) const {
+  const Occupant occ = hotel_.WhoIsInRoom(room);
+  const auto party = partyOf_.find(std::string(occ.Arrival));
+  if (party == partyOf_.end()) {
+    why = "WhoIsInRoom(" + std::to_string(room) + ") names unknown party " + describe(occ);
+    return Verdict::Broken;
+  }
+  const std::uint64_t back = hotel_.Arrivals()[party->second].RoomOf(occ.Member);
+  if (back != room) {
+    why = "WhoIsInRoom(" + std::to_string(room) + ") = " + describe(occ) + " but its RoomOf is " +
+          std::to_string(back);
+    return Verdict::Broken;
+  }
+  return Verdict::Held;
+}
+
+Verdict ScriptedHotel::checkMember(std::size_t party, std::uint64_t member,
+                                   std::string& why) const {
+  const Arrival& arrival = hotel_.Arrivals()[party];
+  const std::uint64_t room = arrival.RoomOf(member);
+  const auto exact = exactRoom(party, member);
+  if (!exact) {
+    return Verdict::Wrapped;
+  }
+  const auto who = [&] { return arrival.Label() + "#" + std::to_string(member); };
+  if (room != *exact) {
+    why = "RoomOf(" + who() + ") = " + std::to_string(room) + ", exact " + std::to_string(*exact);
+    return Verdict::Broken;
+  }
+  const Occupant occ = hotel_.WhoIsInRoom(room);
+  if (occ.Arrival != arrival.Label() || occ.Member != member) {
+    why = "WhoIsInRoom(RoomOf(" + who() + ") = " + std::to_string(room) + ") = " + describe(occ);
+    return Verdict::Broken;
+  }
+  return Verdict::Held;
+}
+
+Verdict ScriptedHotel::checkSeat(std::size_t party, std::uint64_t bus, std::uint64_t seat,
+                                 std::string& why) const {
+  const InfiniteBuses fleet(hotel_.Arrivals()[party]);
+  const std::uint64_t seatRoom = fleet.SeatRoom(bus, seat);
+  const std::uint64_t viaMember = fleet.arr().RoomOf(cantor(bus, seat));
+  if (seatRoom != viaMember) {
+    why = "SeatRoom(" + std::to_string(bus) + ", " + std::to_string(seat) +
+          ") = " + std::to_string(seatRoom) + " but RoomOf(cantor) = " + std::to_string(viaMember);
+    return Verdict::Broken;
+  }
+  const auto member = exactCantor(bus, seat);
+  if (!member) {
+    return Verdict::Wrapped;
+  }
+  return checkMember(party, *member, why);
+}
+
+}  // namespace brenlow::model

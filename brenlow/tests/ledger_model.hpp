@@ -1,0 +1,66 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "brenlow/hotel.hpp"
+
+namespace brenlow::model {
+
+// What kind of party holds an entry of the ledger.
+enum class Kind { Founders, Guest, Bus, InfiniteBus, Fleet };
+
+// The outcome of one invariant check.
+enum class Verdict { Held, Wrapped, Broken };
+
+// A hotel together with the script of admissions that built it, and an independent exact
+// model of where every member sits. The model computes rooms in wide arithmetic, so it can
+// tell when the ledger's 64-bit answer has wrapped; the ledger is a bijection only where
+// nothing wrapped. Owns its hotel; labels are unique ("p1", "p2", ...).
+class ScriptedHotel {
+ public:
+  ScriptedHotel() = default;
+  ScriptedHotel(const ScriptedHotel&) = delete;
+  ScriptedHotel& operator=(const ScriptedHotel&) = delete;
+
+  // Admits a guest, bus, infinite bus or fleet; k is the bus size, ignored for the other kinds.
+  void admit(Kind kind, std::uint64_t k = 0);
+
+  const Hotel& hotel() const noexcept { return hotel_; }
+  std::size_t parties() const noexcept { return script_.size(); }
+  Kind kind(std::size_t party) const { return script_[party].kind; }
+  // Members a party has: 1 for a guest, k for a bus, none (nullopt) when it is unbounded.
+  std::optional<std::uint64_t> members(std::size_t party) const;
+
+  // The member's room computed without wrap-around, or nullopt when the true room does not
+  // fit in 64 bits.
+  std::optional<std::uint64_t> exactRoom(std::size_t party, std::uint64_t member) const;
+
+  // WhoIsInRoom(room) names a party and member whose RoomOf is the room again.
+  Verdict checkRoom(std::uint64_t room, std::string& why) const;
+  // RoomOf(member) matches the exact model and WhoIsInRoom of it names this party and member.
+  Verdict checkMember(std::size_t party, std::uint64_t member, std::string& why) const;
+  // For a fleet: SeatRoom(bus, seat) is RoomOf(cantor(bus, seat)) and, when the fold does not
+  // wrap, that member round-trips as above.
+  Verdict checkSeat(std::size_t party, std::uint64_t bus, std::uint64_t seat,
+                    std::string& why) const;
+
+ private:
+  struct Step {
+    Kind kind;
+    std::uint64_t k;
+  };
+
+  Hotel hotel_ = Hotel::New();
+  std::vector<Step> script_{{Kind::Founders, 0}};
+  std::unordered_map<std::string, std::size_t> partyOf_{{"founding-residents", 0}};
+};
+
+// The fold of (bus, seat) into a member index, or nullopt when any of its intermediate values
+// (sum, product, result) does not fit in 64 bits.
+std::optional<std::uint64_t> exactCantor(std::uint64_t bus, std::uint64_t seat);
+
+}  // namespace brenlow::model
