@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <system_error>
@@ -35,6 +36,71 @@ class TempFile {
 
  private:
   std::string path_;
+};
+
+// File actions and attributes for posix_spawn, released on every way out.
+class SpawnSetup {
+ public:
+  SpawnSetup() {
+    posix_spawn_file_actions_init(&actions_);
+    posix_spawnattr_init(&attributes_);
+    sigset_t all;
+    sigfillset(&all);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigdefault(&attributes_, &all);
+    posix_spawnattr_setsigmask(&attributes_, &none);
+    posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  }
+  SpawnSetup(const SpawnSetup&) = delete;
+  SpawnSetup& operator=(const SpawnSetup&) = delete;
+  ~SpawnSetup() {
+    posix_spawnattr_destroy(&attributes_);
+    posix_spawn_file_actions_destroy(&actions_);
+  }
+
+  void open(int fd, const std::string& path, int flags) {
+    posix_spawn_file_actions_addopen(&actions_, fd, path.c_str(), flags, 0);
+  }
+  void close(int fd) { posix_spawn_file_actions_addclose(&actions_, fd); }
+  void dup(int from, int to) { posix_spawn_file_actions_adddup2(&actions_, from, to); }
+
+  const posix_spawn_file_actions_t* actions() const { return &actions_; }
+  const posix_spawnattr_t* attributes() const { return &attributes_; }
+
+ private:
+  posix_spawn_file_actions_t actions_{};
+  posix_spawnattr_t attributes_{};
+};
+
+// Both ends of a pipe, closed when no longer needed and at the latest on destruction.
+class Pipe {
+ public:
+  Pipe() {
+    if (::pipe2(fds_, O_CLOEXEC) != 0) {
+      throw std::system_error(errno, std::generic_category(), "pipe2");
+    }
+  }
+  Pipe(const Pipe&) = delete;
+  Pipe& operator=(const Pipe&) = delete;
+  ~Pipe() {
+    closeReader();
+    closeWriter();
+  }
+
+  int writer() const { return fds_[1]; }
+  void closeReader() { closeEnd(0); }
+  void closeWriter() { closeEnd(1); }
+
+ private:
+  void closeEnd(int end) {
+    if (fds_[end] >= 0) {
+      ::close(fds_[end]);
+      fds_[end] = -1;
+    }
+  }
+
+  int fds_[2] = {-1, -1};
 };
 
 std::vector<char*> pointers(std::vector<std::string>& items) {
@@ -108,33 +174,67 @@ class MemoryStream {
 
 }  // namespace
 
-ProgramRun runProgram(const std::string& path, const std::vector<std::string>& args,
-                      const std::vector<std::string>& extraEnv) {
+std::string conditionName(Stdout out) {
+  switch (out) {
+    case Stdout::Capture:
+      return "file";
+    case Stdout::DevFull:
+      return "dev_full";
+    case Stdout::Closed:
+      return "closed";
+    case Stdout::BrokenPipe:
+      return "broken_pipe";
+  }
+  return "unknown";
+}
+
+void PrintTo(Stdout out, std::ostream* os) {
+  *os << conditionName(out);
+}
+
+ProgramRun runProgram(const std::string& path, const RunOptions& options) {
   TempFile outFile;
   TempFile errFile;
+  SpawnSetup setup;
+  setup.open(STDIN_FILENO, "/dev/null", O_RDONLY);
+  setup.open(STDERR_FILENO, errFile.path(), O_WRONLY);
 
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outFile.path().c_str(), O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errFile.path().c_str(), O_WRONLY, 0);
+  std::optional<Pipe> pipe;
+  switch (options.out) {
+    case Stdout::Capture:
+      setup.open(STDOUT_FILENO, outFile.path(), O_WRONLY);
+      break;
+    case Stdout::DevFull:
+      setup.open(STDOUT_FILENO, "/dev/full", O_WRONLY);
+      break;
+    case Stdout::Closed:
+      setup.close(STDOUT_FILENO);
+      break;
+    case Stdout::BrokenPipe:
+      pipe.emplace();
+      pipe->closeReader();
+      setup.dup(pipe->writer(), STDOUT_FILENO);
+      break;
+  }
 
   std::vector<std::string> argv{path};
-  argv.insert(argv.end(), args.begin(), args.end());
+  argv.insert(argv.end(), options.args.begin(), options.args.end());
   std::vector<std::string> envp;
   for (char** entry = environ; *entry != nullptr; ++entry) {
     envp.emplace_back(*entry);
   }
-  envp.insert(envp.end(), extraEnv.begin(), extraEnv.end());
+  envp.insert(envp.end(), options.extraEnv.begin(), options.extraEnv.end());
   auto argvPtrs = pointers(argv);
   auto envPtrs = pointers(envp);
 
   pid_t pid = 0;
-  const int rc =
-      ::posix_spawn(&pid, path.c_str(), &actions, nullptr, argvPtrs.data(), envPtrs.data());
-  posix_spawn_file_actions_destroy(&actions);
+  const int rc = ::posix_spawn(&pid, path.c_str(), setup.actions(), setup.attributes(),
+                               argvPtrs.data(), envPtrs.data());
   if (rc != 0) {
     throw std::system_error(rc, std::generic_category(), "posix_spawn " + path);
+  }
+  if (pipe) {
+    pipe->closeWriter();  // the child holds the only writer now
   }
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0) {
@@ -144,7 +244,9 @@ ProgramRun runProgram(const std::string& path, const std::vector<std::string>& a
   }
 
   ProgramRun run;
-  run.out = readFile(outFile.path());
+  if (options.out == Stdout::Capture) {
+    run.out = readFile(outFile.path());
+  }
   run.err = readFile(errFile.path());
   if (WIFEXITED(status)) {
     run.exitCode = WEXITSTATUS(status);

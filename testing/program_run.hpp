@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -15,11 +16,28 @@ struct ProgramRun {
   int termSignal = 0;  // the signal that ended it, or 0
 };
 
-// Runs `path` with `args` (argv[0] is the path) in this process's environment plus the
-// "NAME=value" entries of `extraEnv`, standard input from /dev/null, capturing both output
-// streams, and waits for it to finish.
-ProgramRun runProgram(const std::string& path, const std::vector<std::string>& args = {},
-                      const std::vector<std::string>& extraEnv = {});
+// Where a child's standard output goes.
+enum class Stdout {
+  Capture,     // a file, read back into ProgramRun::out
+  DevFull,     // /dev/full: every write fails with "no space left"
+  Closed,      // no descriptor 1 at all
+  BrokenPipe,  // a pipe whose reader is already gone
+};
+
+// A short name for the condition, for test names; PrintTo lets GoogleTest print it.
+std::string conditionName(Stdout out);
+void PrintTo(Stdout out, std::ostream* os);
+
+struct RunOptions {
+  std::vector<std::string> args{};      // after argv[0], which is the path
+  std::vector<std::string> extraEnv{};  // "NAME=value", added to this process's environment
+  Stdout out = Stdout::Capture;
+};
+
+// Runs `path` with standard input from /dev/null, standard error captured and standard output
+// as the options say, with every signal at its default disposition and none blocked (so a
+// broken pipe raises SIGPIPE unless the program ignores it), and waits for it to finish.
+ProgramRun runProgram(const std::string& path, const RunOptions& options = {});
 
 // Everything `print` writes to the stream it is handed.
 std::string captureOutput(const std::function<void(std::FILE*)>& print);

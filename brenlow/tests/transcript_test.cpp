@@ -26,8 +26,10 @@ TEST(Transcript, ProgramPrintsTheWalkthroughByteForByte) {
 }
 
 TEST(Transcript, ArgumentsAndEnvironmentChangeNothing) {
-  const auto run = runProgram(BRENLOW_PROGRAM, {"--help", "-v", "rooms=7", ""},
-                              {"LANG=xx_XX.UTF-8", "LC_ALL=de_DE.UTF-8", "BRENLOW=1", "ROOMS=3"});
+  const auto run =
+      runProgram(BRENLOW_PROGRAM,
+                 {.args = {"--help", "-v", "rooms=7", ""},
+                  .extraEnv = {"LANG=xx_XX.UTF-8", "LC_ALL=de_DE.UTF-8", "BRENLOW=1", "ROOMS=3"}});
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(firstDifference(expected(), run.out), "");

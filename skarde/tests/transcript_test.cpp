@@ -26,8 +26,9 @@ TEST(Transcript, ProgramPrintsTheScenarioByteForByte) {
 }
 
 TEST(Transcript, ArgumentsAndEnvironmentChangeNothing) {
-  const auto run = runProgram(SKARDE_PROGRAM, {"--ticks", "99", "-h", ""},
-                              {"LANG=C", "LC_ALL=tr_TR.UTF-8", "SKARDE=1", "QUEUE_CAP=5"});
+  const auto run = runProgram(
+      SKARDE_PROGRAM, {.args = {"--ticks", "99", "-h", ""},
+                       .extraEnv = {"LANG=C", "LC_ALL=tr_TR.UTF-8", "SKARDE=1", "QUEUE_CAP=5"}});
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(firstDifference(expected(), run.out), "");
