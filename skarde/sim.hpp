@@ -48,9 +48,8 @@ class Simulation {
   std::unique_ptr<TaskRunner> runner_;
 };
 
-// The fixed roster with a closed domain, ticking on a thread per task unless another runner is
-// given.
-Simulation NewSimulation(
-    std::unique_ptr<TaskRunner> runner = std::make_unique<ThreadPerTaskRunner>());
+// The fixed roster with a closed domain, ticking on a worker pool sized to the hardware unless
+// another runner is given.
+Simulation NewSimulation(std::unique_ptr<TaskRunner> runner = std::make_unique<WorkerPool>());
 
 }  // namespace skarde

@@ -3,7 +3,9 @@
 
 #include <atomic>
 #include <barrier>
+#include <chrono>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -32,29 +34,81 @@ std::string runTicks(Simulation& sim, std::int64_t ticks, std::string_view phase
   return captureOutput([&](std::FILE* out) { sim.Run(out, ticks, phase); });
 }
 
-TEST(ThreadPerTaskRunner, StartsEveryTaskBeforeAnyHasToFinish) {
-  // Each task waits at a barrier for all the others: run one after another, this would hang.
-  constexpr std::size_t kTasks = 4;
-  std::barrier meet(static_cast<std::ptrdiff_t>(kTasks));
-  std::vector<int> written(kTasks, 0);
-  ThreadPerTaskRunner runner;
-  runner.runAll(kTasks, [&](std::size_t i) {
+TEST(WorkerPool, RunsTasksConcurrentlyOnItsThreadsAndTheCaller) {
+  // Each task waits at a barrier for all the others: unless a worker and the caller run them at
+  // the same time, this hangs.
+  constexpr unsigned kThreads = 3;
+  WorkerPool pool(kThreads);
+  ASSERT_EQ(pool.workers(), kThreads - 1);
+  std::barrier meet(kThreads);
+  std::vector<int> written(kThreads, 0);
+  pool.runAll(kThreads, [&](std::size_t i) {
     meet.arrive_and_wait();
     written[i] = static_cast<int>(i) + 1;
   });
-  EXPECT_EQ(written, (std::vector<int>{1, 2, 3, 4})) << "every write is visible after the wait";
+  EXPECT_EQ(written, (std::vector<int>{1, 2, 3})) << "every write is visible after the wait";
 }
 
-TEST(ThreadPerTaskRunner, ReturnsOnlyAfterSlowTasksFinish) {
+TEST(WorkerPool, EveryTaskOfEveryBatchRunsExactlyOnce) {
+  WorkerPool pool(4);
+  std::vector<std::atomic<int>> hits(9);
+  for (std::size_t batch = 0; batch < 2000; ++batch) {
+    const std::size_t count = batch % hits.size();
+    pool.runAll(count, [&](std::size_t i) { hits[i].fetch_add(1, std::memory_order_relaxed); });
+  }
+  for (std::size_t i = 0; i < hits.size(); ++i) {
+    // Index i runs in every batch whose count is above i.
+    std::size_t expected = 0;
+    for (std::size_t batch = 0; batch < 2000; ++batch) {
+      expected += batch % hits.size() > i ? 1U : 0U;
+    }
+    EXPECT_EQ(hits[i].load(), static_cast<int>(expected)) << "index " << i;
+  }
+}
+
+TEST(WorkerPool, ReturnsOnlyAfterSlowTasksFinish) {
+  WorkerPool pool(2);
   std::atomic<int> finished{0};
-  ThreadPerTaskRunner runner;
-  runner.runAll(3, [&](std::size_t i) {
+  pool.runAll(3, [&](std::size_t i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5 * (i + 1)));
     finished.fetch_add(1);
   });
   EXPECT_EQ(finished.load(), 3);
-  runner.runAll(0, [&](std::size_t) { finished.fetch_add(1); });
+  pool.runAll(0, [&](std::size_t) { finished.fetch_add(1); });
   EXPECT_EQ(finished.load(), 3) << "an empty batch returns at once";
+}
+
+TEST(WorkerPool, CallerAloneStillRunsEverything) {
+  WorkerPool pool(0);
+  EXPECT_EQ(pool.workers(), 0U);
+  std::vector<int> ran(4, 0);
+  pool.runAll(4, [&](std::size_t i) { ran[i] = 1; });
+  EXPECT_EQ(ran, (std::vector<int>{1, 1, 1, 1}));
+}
+
+TEST(WorkerPool, ShutsDownWhetherOrNotItWasUsed) {
+  { WorkerPool idle(4); }
+  WorkerPool used(3);
+  used.runAll(2, [](std::size_t) {});
+  SUCCEED() << "both pools joined their workers without hanging";
+}
+
+// A task that throws on the calling thread must not let runAll return while a worker is still
+// running other tasks of the batch (they use the caller's task object). Tasks throw only on the
+// caller: an exception on a worker thread would end the process.
+TEST(WorkerPool, WaitsForTheWorkersBeforeRethrowingOnTheCaller) {
+  WorkerPool pool(2);
+  const auto caller = std::this_thread::get_id();
+  std::atomic<int> finished{0};
+  const auto task = [&](std::size_t) {
+    if (std::this_thread::get_id() == caller) {
+      throw std::runtime_error("failed on the caller");
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    finished.fetch_add(1);
+  };
+  EXPECT_THROW(pool.runAll(4, task), std::runtime_error);
+  EXPECT_EQ(finished.load(), 3) << "the worker ran every task the caller did not";
 }
 
 // Runs the batch in order on the calling thread and counts what it was asked to do.
