@@ -1,4 +1,5 @@
-// The built program, run as a user runs it, against the expected transcript.
+// The scenario, driven through the library, against the expected transcript. The built program
+// itself is checked with the other program in tests/.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,27 +12,10 @@ namespace {
 using testing_support::captureOutput;
 using testing_support::firstDifference;
 using testing_support::readFile;
-using testing_support::runProgram;
 
 const std::string& expected() {
   static const std::string text = readFile(SKARDE_EXPECTED);
   return text;
-}
-
-TEST(Transcript, ProgramPrintsTheScenarioByteForByte) {
-  const auto run = runProgram(SKARDE_PROGRAM);
-  EXPECT_EQ(run.exitCode, 0);
-  EXPECT_EQ(run.err, "");
-  EXPECT_EQ(firstDifference(expected(), run.out), "");
-}
-
-TEST(Transcript, ArgumentsAndEnvironmentChangeNothing) {
-  const auto run = runProgram(
-      SKARDE_PROGRAM, {.args = {"--ticks", "99", "-h", ""},
-                       .extraEnv = {"LANG=C", "LC_ALL=tr_TR.UTF-8", "SKARDE=1", "QUEUE_CAP=5"}});
-  EXPECT_EQ(run.exitCode, 0);
-  EXPECT_EQ(run.err, "");
-  EXPECT_EQ(firstDifference(expected(), run.out), "");
 }
 
 // Tasks may run in any order or in parallel; the transcript must not depend on it.

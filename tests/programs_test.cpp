@@ -1,8 +1,8 @@
-// Both programs under hostile standard output: they finish their script, say nothing on
-// standard error and exit 0 whatever happens to their writes.
+// Both built programs, run as a user runs them: byte-exact transcripts, indifference to
+// arguments and environment, and hostile standard output, where they finish their script, say
+// nothing on standard error and exit 0 whatever happens to their writes.
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,13 +20,37 @@ using testing_support::Stdout;
 struct Program {
   const char* name;
   const char* path;
+  const char* expected;  // the expected transcript's file
 };
 
-const Program kPrograms[] = {{"brenlow", BRENLOW_PROGRAM}, {"skarde", SKARDE_PROGRAM}};
+const Program kPrograms[] = {{"brenlow", BRENLOW_PROGRAM, BRENLOW_EXPECTED},
+                             {"skarde", SKARDE_PROGRAM, SKARDE_EXPECTED}};
 
 void PrintTo(const Program& p, std::ostream* os) {
   *os << p.name;
 }
+
+class Transcript : public ::testing::TestWithParam<Program> {};
+
+TEST_P(Transcript, ProgramPrintsItByteForByte) {
+  const ProgramRun run = runProgram(GetParam().path);
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(firstDifference(readFile(GetParam().expected), run.out), "");
+}
+
+TEST_P(Transcript, ArgumentsAndEnvironmentChangeNothing) {
+  const ProgramRun run = runProgram(
+      GetParam().path, {.args = {"--help", "-v", "--ticks=99", "rooms=7", ""},
+                        .extraEnv = {"LANG=xx_XX.UTF-8", "LC_ALL=tr_TR.UTF-8", "BRENLOW=1",
+                                     "SKARDE=1", "QUEUE_CAP=5", "POSIXLY_CORRECT=1"}});
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(firstDifference(readFile(GetParam().expected), run.out), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(BothPrograms, Transcript, ::testing::ValuesIn(kPrograms),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 class HostileOutput : public ::testing::TestWithParam<std::tuple<Program, Stdout>> {};
 
@@ -52,7 +76,7 @@ INSTANTIATE_TEST_SUITE_P(BothPrograms, HostileOutput,
 // Hundreds of consecutive runs, some of them two at a time so that the machine is busy and the
 // tick tasks are scheduled differently, must all print the same transcript.
 TEST(Repeatability, SkardeTranscriptIdenticalAcross500Runs) {
-  const std::string expected = readFile(SKARDE_EXPECTED);
+  const std::string expected = readFile(kPrograms[1].expected);
   int runs = 0;
   const auto check = [&expected](const ProgramRun& run, int index) {
     ASSERT_EQ(run.exitCode, 0) << "run " << index;
