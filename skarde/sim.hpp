@@ -32,14 +32,15 @@ class Simulation {
   // Advances every process by `ticks` ticks, printing one trace line after each; a count of
   // zero or less does nothing.
   void Run(std::FILE* out, std::int64_t ticks, std::string_view phase);
+  // One tick without a trace line: a task per process, then the barrier. Victims are flooded
+  // while the domain is open.
+  void step();
 
  private:
   friend Simulation NewSimulation(std::unique_ptr<TaskRunner> runner);
 
   explicit Simulation(std::unique_ptr<TaskRunner> runner);
 
-  // One tick: a task per process, then the barrier. Victims are flooded while the domain is open.
-  void step();
   // The tick number, then each process's tag and counters.
   void printTick(std::FILE* out, std::string_view phase) const;
 
