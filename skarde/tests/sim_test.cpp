@@ -99,10 +99,16 @@ TEST(WorkerPool, ShutsDownWhetherOrNotItWasUsed) {
 TEST(WorkerPool, WaitsForTheWorkersBeforeRethrowingOnTheCaller) {
   WorkerPool pool(2);
   const auto caller = std::this_thread::get_id();
+  std::atomic<bool> callerStarted{false};
   std::atomic<int> finished{0};
   const auto task = [&](std::size_t) {
     if (std::this_thread::get_id() == caller) {
+      callerStarted = true;
       throw std::runtime_error("failed on the caller");
+    }
+    // Hold the worker until the caller has a task of its own, so one surely throws.
+    while (!callerStarted) {
+      std::this_thread::yield();
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     finished.fetch_add(1);
