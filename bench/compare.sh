@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
 # Whole-process timing: both release programs (the README's build) against their floors, static
-# programs that only write the same transcript in one system call. Prints medians, ratios and
-# peak resident memory as a Markdown table. RUNS sets the number of timed runs (default 300).
+# programs that only write the same transcript in one system call. A shared machine drifts over
+# seconds, so the floor and the program are timed side by side in many short rounds, each round
+# gives a ratio, and the table reports the median of those ratios: for wall time (median run of
+# the round) and for CPU time (user + system, mean of the round). Peak resident memory is the
+# largest of ten runs. ROUNDS (default 20) and RUNS per round (default 30) tune it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-runs=${RUNS:-300}
+rounds=${ROUNDS:-20}
+runs=${RUNS:-30}
 
 missing=()
 command -v hyperfine >/dev/null || missing+=(hyperfine)
@@ -32,21 +36,47 @@ peak_rss() {
   echo "$peak"
 }
 
-hyperfine -N --runs "$runs" --warmup 30 --export-json "$work/times.json" \
-  build/bench/bin/floor_brenlow build/release/bin/brenlow \
-  build/bench/bin/floor_skarde build/release/bin/skarde >/dev/null
+# One line per round and command: command, median wall seconds, mean user + system seconds.
+# Every other round runs the commands in reverse order, so that neither the floor nor the
+# program always goes first (the first command of a round runs measurably slower).
+commands=(build/bench/bin/floor_brenlow build/release/bin/brenlow
+  build/bench/bin/floor_skarde build/release/bin/skarde)
+for ((round = 1; round <= rounds; round++)); do
+  order=("${commands[@]}")
+  if ((round % 2 == 0)); then
+    order=("${commands[3]}" "${commands[2]}" "${commands[1]}" "${commands[0]}")
+  fi
+  if ! hyperfine -N --style none --runs "$runs" --warmup 5 --export-json "$work/round.json" \
+    "${order[@]}" >"$work/hyperfine.log" 2>&1; then
+    cat "$work/hyperfine.log" >&2
+    exit 1
+  fi
+  jq -r '.results[] | "\(.command) \(.median) \(.user + .system)"' "$work/round.json" >>"$work/rounds.txt"
+done
 
-median_ms() { jq -r --arg c "$1" '.results[] | select(.command == $c) | .median * 1000' "$work/times.json"; }
+# Median of the numbers on standard input.
+median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
-echo "| program | floor (ms) | program (ms) | ratio | peak RSS floor | peak RSS program |"
-echo "|---|---|---|---|---|---|"
+echo "| program | floor (ms) | program (ms) | wall ratio | CPU floor (ms) | CPU program (ms) | CPU ratio | peak RSS floor | peak RSS program |"
+echo "|---|---|---|---|---|---|---|---|---|"
 for program in brenlow skarde; do
-  floor=$(median_ms "build/bench/bin/floor_$program")
-  own=$(median_ms "build/release/bin/$program")
-  awk -v p="$program" -v f="$floor" -v o="$own" \
-    -v rf="$(peak_rss "build/bench/bin/floor_$program")" \
-    -v ro="$(peak_rss "build/release/bin/$program")" \
-    'BEGIN { printf "| %s | %.3f | %.3f | %.2fx | %d KiB | %d KiB |\n", p, f, o, o / f, rf, ro }'
+  floor=build/bench/bin/floor_$program
+  own=build/release/bin/$program
+  # Per round: floor and program side by side, then their ratios.
+  paste <(awk -v c="$floor" '$1 == c { print $2, $3 }' "$work/rounds.txt") \
+    <(awk -v c="$own" '$1 == c { print $2, $3 }' "$work/rounds.txt") >"$work/$program.txt"
+  wall_floor=$(awk '{ print $1 }' "$work/$program.txt" | median)
+  wall_own=$(awk '{ print $3 }' "$work/$program.txt" | median)
+  cpu_floor=$(awk '{ print $2 }' "$work/$program.txt" | median)
+  cpu_own=$(awk '{ print $4 }' "$work/$program.txt" | median)
+  wall_ratio=$(awk '{ print $3 / $1 }' "$work/$program.txt" | median)
+  cpu_ratio=$(awk '{ print $4 / $2 }' "$work/$program.txt" | median)
+  awk -v p="$program" -v wf="$wall_floor" -v wo="$wall_own" -v wr="$wall_ratio" \
+    -v cf="$cpu_floor" -v co="$cpu_own" -v cr="$cpu_ratio" \
+    -v rf="$(peak_rss "$floor")" -v ro="$(peak_rss "$own")" \
+    'BEGIN { printf "| %s | %.3f | %.3f | %.2fx | %.3f | %.3f | %.2fx | %d KiB | %d KiB |\n",
+             p, wf * 1000, wo * 1000, wr, cf * 1000, co * 1000, cr, rf, ro }'
 done
 echo
-echo "medians of $runs runs each, measured side by side with hyperfine on $(nproc) cores"
+echo "medians over $rounds rounds of $runs runs each (floor and program side by side in every round),"
+echo "measured with hyperfine on $(nproc) cores; ratios are medians of the per-round ratios"

@@ -1,6 +1,8 @@
 #include "skarde/sim.hpp"
 
+#include <algorithm>
 #include <cinttypes>
+#include <thread>
 #include <utility>
 
 #include "skarde/print.hpp"
@@ -16,6 +18,10 @@ Simulation::Simulation(std::unique_ptr<TaskRunner> runner)
       runner_(std::move(runner)) {}
 
 Simulation NewSimulation(std::unique_ptr<TaskRunner> runner) {
+  if (!runner) {
+    const unsigned hardware = std::thread::hardware_concurrency();
+    runner = std::make_unique<WorkerPool>(std::min<unsigned>(hardware, Simulation::kProcesses));
+  }
   return Simulation(std::move(runner));
 }
 

@@ -49,8 +49,8 @@ class Simulation {
   std::unique_ptr<TaskRunner> runner_;
 };
 
-// The fixed roster with a closed domain, ticking on a worker pool sized to the hardware unless
-// another runner is given.
-Simulation NewSimulation(std::unique_ptr<TaskRunner> runner = std::make_unique<WorkerPool>());
+// The fixed roster with a closed domain. Without a runner it ticks on a worker pool of one
+// thread per process at most (a step never has more tasks), fewer when the hardware has fewer.
+Simulation NewSimulation(std::unique_ptr<TaskRunner> runner = nullptr);
 
 }  // namespace skarde

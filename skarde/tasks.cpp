@@ -1,5 +1,9 @@
 #include "skarde/tasks.hpp"
 
+#include <limits>
+#include <stdexcept>
+#include <utility>
+
 namespace skarde {
 
 WorkerPool::WorkerPool(unsigned threads) {
@@ -7,10 +11,10 @@ WorkerPool::WorkerPool(unsigned threads) {
   try {
     workers_.reserve(helpers);
     for (unsigned i = 0; i < helpers; ++i) {
-      workers_.emplace_back([this] { work(); });
+      workers_.emplace_back([this](const std::stop_token& stopping) { work(stopping); });
     }
   } catch (...) {
-    stop();  // join the workers already started before giving up
+    stop();  // the workers already started must wake up to be joined
     throw;
   }
 }
@@ -20,75 +24,81 @@ WorkerPool::~WorkerPool() {
 }
 
 void WorkerPool::stop() noexcept {
-  {
-    const std::lock_guard lock(mutex_);
-    stopping_ = true;
+  for (std::jthread& worker : workers_) {
+    worker.request_stop();
   }
-  batchReady_.notify_all();
-  for (std::thread& worker : workers_) {
-    worker.join();
-  }
+  published_.fetch_add(1, std::memory_order_release);
+  published_.notify_all();
 }
 
 void WorkerPool::runAll(std::size_t count, const std::function<void(std::size_t)>& task) {
   if (count == 0) {
     return;
   }
-  std::unique_lock lock(mutex_);
+  if (count > std::numeric_limits<std::uint32_t>::max()) {
+    throw std::length_error("WorkerPool::runAll: more tasks than a batch can count");
+  }
+  const auto tasks = static_cast<std::uint32_t>(count);
+  // No thread touches the batch state now: the previous batch has finished and workers only
+  // read it after claiming a task of the batch published below.
   task_ = &task;
-  count_ = count;
-  next_ = 0;
-  unfinished_ = count;
-  ++batch_;
-  lock.unlock();
-  batchReady_.notify_all();
+  error_ = nullptr;
+  failed_.store(false, std::memory_order_relaxed);
+  unfinished_.store(tasks, std::memory_order_relaxed);
+  const std::uint32_t batch = published_.load(std::memory_order_relaxed) + 1;
+  claim_.store((std::uint64_t{batch} << 32U) | tasks, std::memory_order_release);
+  published_.store(batch, std::memory_order_release);
+  published_.notify_all();
 
-  // The caller works too, then waits for the tasks that workers claimed. It waits even when
-  // one of its own tasks throws, because workers may still be using `task`.
-  lock.lock();
-  struct WaitForAll {
-    WorkerPool& pool;
-    std::unique_lock<std::mutex>& lock;
-    ~WaitForAll() {
-      pool.batchDone_.wait(lock, [this] { return pool.unfinished_ == 0; });
-      pool.task_ = nullptr;
-    }
-  } waitForAll{*this, lock};
-  drain(lock);
+  drain(batch);
+  for (std::uint32_t left = unfinished_.load(std::memory_order_acquire); left != 0;
+       left = unfinished_.load(std::memory_order_acquire)) {
+    unfinished_.wait(left, std::memory_order_acquire);
+  }
+  task_ = nullptr;
+  if (failed_.load(std::memory_order_relaxed)) {
+    std::rethrow_exception(std::exchange(error_, nullptr));
+  }
 }
 
-void WorkerPool::work() {
-  std::uint64_t seen = 0;
-  std::unique_lock lock(mutex_);
+void WorkerPool::work(const std::stop_token& stopping) {
+  std::uint32_t seen = 0;
   for (;;) {
-    batchReady_.wait(lock, [&] { return stopping_ || batch_ != seen; });
-    if (stopping_) {
+    published_.wait(seen, std::memory_order_acquire);
+    seen = published_.load(std::memory_order_acquire);
+    if (stopping.stop_requested()) {
       return;
     }
-    seen = batch_;
-    drain(lock);
+    drain(seen);
   }
 }
 
-void WorkerPool::drain(std::unique_lock<std::mutex>& lock) {
-  while (next_ < count_) {
-    const std::size_t index = next_++;
-    const auto& task = *task_;
-    lock.unlock();
-    // Counts the task finished on every way out, a throw included.
-    struct FinishOnExit {
-      WorkerPool& pool;
-      std::unique_lock<std::mutex>& lock;
-      ~FinishOnExit() { pool.finishOne(lock); }
-    } finish{*this, lock};
-    task(index);
+void WorkerPool::drain(std::uint32_t batch) {
+  std::uint64_t state = claim_.load(std::memory_order_acquire);
+  for (;;) {
+    const auto left = static_cast<std::uint32_t>(state);
+    if ((state >> 32U) != batch || left == 0) {
+      return;
+    }
+    if (claim_.compare_exchange_weak(state, state - 1, std::memory_order_acquire,
+                                     std::memory_order_acquire)) {
+      runOne(left - 1);
+      state = claim_.load(std::memory_order_acquire);
+    }
   }
 }
 
-void WorkerPool::finishOne(std::unique_lock<std::mutex>& lock) {
-  lock.lock();
-  if (--unfinished_ == 0) {
-    batchDone_.notify_one();
+void WorkerPool::runOne(std::uint32_t index) {
+  try {
+    (*task_)(index);
+  } catch (...) {
+    if (!failed_.exchange(true, std::memory_order_relaxed)) {
+      error_ = std::current_exception();
+    }
+  }
+  // The release publishes the task's writes, and error_, to the caller's acquire of zero.
+  if (unfinished_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+    unfinished_.notify_one();
   }
 }
 

@@ -1,10 +1,11 @@
 #pragma once
 
-#include <condition_variable>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <functional>
-#include <mutex>
+#include <stop_token>
 #include <thread>
 #include <vector>
 
@@ -13,6 +14,10 @@ namespace skarde {
 // Runs a batch of tasks concurrently and returns only when every one of them has finished:
 // a counting barrier. Everything the tasks wrote happens-before the return, so the caller may
 // read it without further synchronisation. Tasks must be independent of each other.
+//
+// A task that throws does not stop the batch: every task still runs exactly once, runAll still
+// returns only after the last one has finished, and then rethrows the first exception caught
+// (any later ones are dropped). The runner stays usable for the next batch.
 class TaskRunner {
  public:
   virtual ~TaskRunner() = default;
@@ -28,8 +33,11 @@ class TaskRunner {
 
 // A fixed set of worker threads that live as long as the pool; the thread calling runAll takes
 // part too, so a pool of n threads starts n - 1 workers. Each batch is offered to all of them
-// and every task is claimed by exactly one thread. Destruction stops and joins every worker,
-// whether or not a batch was ever run. Neither copyable nor movable: workers refer to it.
+// and every task is claimed by exactly one thread; the caller waits only for tasks that were
+// claimed, never for an idle worker, so a pool without workers (one CPU) runs the batch alone.
+// Lock-free: claiming is one compare-and-swap and both waits are atomic waits, which spin
+// briefly before they sleep. Destruction stops and joins every worker, whether or not a batch
+// was ever run. Neither copyable nor movable: workers refer to it.
 class WorkerPool final : public TaskRunner {
  public:
   // `threads` counts the caller; 0 is taken as 1 (the caller alone).
@@ -38,33 +46,37 @@ class WorkerPool final : public TaskRunner {
   WorkerPool& operator=(const WorkerPool&) = delete;
   ~WorkerPool() override;
 
+  // Throws std::length_error, running nothing, when count does not fit in 32 bits.
   void runAll(std::size_t count, const std::function<void(std::size_t)>& task) override;
 
   // Worker threads started by the pool (the caller not included).
   std::size_t workers() const noexcept { return workers_.size(); }
 
  private:
-  // Sets stopping_, wakes every worker and joins it.
+  // Asks every worker to stop and wakes it; the jthreads join as they are destroyed.
   void stop() noexcept;
-  // A worker's loop: wait for a new batch (or for stop), help drain it, repeat.
-  void work();
-  // Claims and runs tasks of the current batch until none is left unclaimed. Expects `lock`
-  // held; releases it while a task runs.
-  void drain(std::unique_lock<std::mutex>& lock);
-  // Marks one claimed task finished and wakes the caller when it was the last.
-  void finishOne(std::unique_lock<std::mutex>& lock);
+  // A worker's loop: sleep until a batch is published (or stop is asked), help drain it.
+  void work(const std::stop_token& stopping);
+  // Claims and runs tasks of batch `batch` until none is left unclaimed.
+  void drain(std::uint32_t batch);
+  // Runs one claimed task, keeps its exception if it is the batch's first, counts it finished.
+  void runOne(std::uint32_t index);
 
-  std::mutex mutex_;
-  std::condition_variable batchReady_;  // workers wait here for a new batch or for stop
-  std::condition_variable batchDone_;   // the caller waits here for the last task
-  // The current batch, guarded by mutex_. A task is claimed by taking index next_.
+  // The batch's task. Written by the caller before it publishes the batch in claim_, read only
+  // by a thread that has claimed a task of that batch; the batch cannot finish, and so the
+  // caller cannot start the next one, before that task has finished.
   const std::function<void(std::size_t)>* task_ = nullptr;
-  std::size_t count_ = 0;
-  std::size_t next_ = 0;
-  std::size_t unfinished_ = 0;
-  std::uint64_t batch_ = 0;  // bumped for every batch, so a waking worker knows it is new
-  bool stopping_ = false;
-  std::vector<std::thread> workers_;  // joined in the destructor, after stopping_ is set
+  // (batch number << 32) | tasks left to claim. Claiming one takes index `left - 1`; a thread
+  // holding an older batch number fails to claim, so it can never run a task of a later batch.
+  std::atomic<std::uint64_t> claim_{0};
+  // Tasks of the current batch not yet finished; the caller waits for zero.
+  std::atomic<std::uint32_t> unfinished_{0};
+  // The newest batch number; workers sleep on it. Also bumped to wake them for stopping.
+  std::atomic<std::uint32_t> published_{0};
+  // Set by the first task of a batch to throw; that task alone then writes error_.
+  std::atomic<bool> failed_{false};
+  std::exception_ptr error_;
+  std::vector<std::jthread> workers_;  // last member: joined before the state above is gone
 };
 
 }  // namespace skarde

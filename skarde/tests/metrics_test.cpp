@@ -1,6 +1,9 @@
 // Phase metrics: snapshots, differences and the throughput table.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <ostream>
+#include <string>
 #include <vector>
 
 #include "program_run.hpp"
@@ -38,16 +41,44 @@ TEST(MeasurePhase, SubtractsTheSnapshotAndKeepsRosterOrder) {
   EXPECT_EQ(results[2].BudgetPerTick, 120);
 }
 
-TEST(MeasurePhase, MissingIdsCountAsZeroAndEmptyPhasesHaveNoRate) {
+TEST(MeasurePhase, MissingIdsCountAsZero) {
   Simulation sim = NewSimulation();
   quietly(sim, 3);
   const auto fromNothing = measurePhase(sim, phaseSnapshot{{1, 100}}, 3);
   EXPECT_EQ(fromNothing[0].WorkInPhase, 240);
   EXPECT_EQ(fromNothing[1].WorkInPhase, 140);
-  const auto noTicks = measurePhase(sim, snapshot(sim), 0);
-  EXPECT_EQ(noTicks[0].WorkInPhase, 0);
-  EXPECT_EQ(noTicks[0].WorkPerTick, 0.0) << "no division by a zero-length phase";
 }
+
+struct PhaseLengthCase {
+  std::string what;
+  std::int64_t ticks;
+  std::int64_t casterWork;  // the caster does 80 a tick
+  double casterPerTick;
+};
+
+void PrintTo(const PhaseLengthCase& c, std::ostream* os) {
+  *os << c.what;
+}
+
+class PhaseLength : public ::testing::TestWithParam<PhaseLengthCase> {};
+
+TEST_P(PhaseLength, RateIsWorkOverTicksAndAnEmptyPhaseHasNone) {
+  const PhaseLengthCase& c = GetParam();
+  Simulation sim = NewSimulation();
+  quietly(sim, 2);
+  const phaseSnapshot before = snapshot(sim);
+  quietly(sim, c.ticks);
+  const auto results = measurePhase(sim, before, c.ticks);
+  EXPECT_EQ(results[0].WorkInPhase, c.casterWork);
+  EXPECT_EQ(results[0].Ticks, c.ticks);
+  EXPECT_DOUBLE_EQ(results[0].WorkPerTick, c.casterPerTick);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PhaseLength,
+                         ::testing::Values(PhaseLengthCase{"no_ticks_no_division", 0, 0, 0.0},
+                                           PhaseLengthCase{"exactly_one_tick", 1, 80, 80.0},
+                                           PhaseLengthCase{"several_ticks", 4, 320, 80.0}),
+                         [](const auto& row) { return row.param.what; });
 
 TEST(PrintPhaseTable, ExactBytesIdleRowsAndLongNames) {
   const std::vector<PhaseResult> results{

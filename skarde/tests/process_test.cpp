@@ -60,7 +60,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         InjectCase{"zero_changes_nothing", {50, 50, 3, 0}, 0, {50, 50, 3, 0}},
         InjectCase{"negative_changes_nothing", {50, 50, 3, 0}, -500, {50, 50, 3, 0}},
+        InjectCase{"a_single_unit", {0, 0, 0, 0}, 1, {1, 1, 0, 0}},
         InjectCase{"fits_below_cap", {100, 100, 0, 0}, 400, {500, 500, 0, 0}},
+        InjectCase{"one_short_of_cap_gets_more", {9999, 9999, 0, 0}, 5, {QueueCap, 10004, 4, 0}},
         InjectCase{"exactly_the_free_room", {9900, 9900, 0, 0}, 100, {QueueCap, 10000, 0, 0}},
         InjectCase{"one_more_than_room", {9900, 9900, 0, 0}, 101, {QueueCap, 10001, 1, 0}},
         InjectCase{

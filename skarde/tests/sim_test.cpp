@@ -5,11 +5,13 @@
 #include <barrier>
 #include <chrono>
 #include <memory>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "deadline.hpp"
 #include "program_run.hpp"
 #include "skarde/sim.hpp"
 
@@ -17,6 +19,10 @@ namespace skarde {
 namespace {
 
 using testing_support::captureOutput;
+using testing_support::mustReturnWithin;
+
+// How long any pool operation may take before the test counts it as hung.
+constexpr std::chrono::seconds kDeadline{20};
 
 // Splits captured text into its lines, newlines dropped.
 std::vector<std::string> lines(const std::string& text) {
@@ -42,9 +48,11 @@ TEST(WorkerPool, RunsTasksConcurrentlyOnItsThreadsAndTheCaller) {
   ASSERT_EQ(pool.workers(), kThreads - 1);
   std::barrier meet(kThreads);
   std::vector<int> written(kThreads, 0);
-  pool.runAll(kThreads, [&](std::size_t i) {
-    meet.arrive_and_wait();
-    written[i] = static_cast<int>(i) + 1;
+  mustReturnWithin(kDeadline, "tasks that meet at a barrier", [&] {
+    pool.runAll(kThreads, [&](std::size_t i) {
+      meet.arrive_and_wait();
+      written[i] = static_cast<int>(i) + 1;
+    });
   });
   EXPECT_EQ(written, (std::vector<int>{1, 2, 3})) << "every write is visible after the wait";
 }
@@ -87,35 +95,134 @@ TEST(WorkerPool, CallerAloneStillRunsEverything) {
 }
 
 TEST(WorkerPool, ShutsDownWhetherOrNotItWasUsed) {
-  { WorkerPool idle(4); }
-  WorkerPool used(3);
-  used.runAll(2, [](std::size_t) {});
-  SUCCEED() << "both pools joined their workers without hanging";
+  mustReturnWithin(kDeadline, "destroying an idle and a used pool", [] {
+    { WorkerPool idle(4); }
+    WorkerPool used(3);
+    used.runAll(2, [](std::size_t) {});
+  });
 }
 
-// A task that throws on the calling thread must not let runAll return while a worker is still
-// running other tasks of the batch (they use the caller's task object). Tasks throw only on the
-// caller: an exception on a worker thread would end the process.
-TEST(WorkerPool, WaitsForTheWorkersBeforeRethrowingOnTheCaller) {
-  WorkerPool pool(2);
-  const auto caller = std::this_thread::get_id();
-  std::atomic<bool> callerStarted{false};
-  std::atomic<int> finished{0};
-  const auto task = [&](std::size_t) {
-    if (std::this_thread::get_id() == caller) {
-      callerStarted = true;
-      throw std::runtime_error("failed on the caller");
-    }
-    // Hold the worker until the caller has a task of its own, so one surely throws.
-    while (!callerStarted) {
-      std::this_thread::yield();
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    finished.fetch_add(1);
-  };
-  EXPECT_THROW(pool.runAll(4, task), std::runtime_error);
-  EXPECT_EQ(finished.load(), 3) << "the worker ran every task the caller did not";
+// Which task of a batch throws.
+enum class Thrower {
+  None,
+  CallersFirst,  // the first task the calling thread runs
+  WorkersFirst,  // the first task a worker runs (the caller holds on until a worker has one)
+  TaskZero,      // task 0, on whichever thread claims it
+  Every,         // every task, each with its own message
+};
+
+struct ThrowCase {
+  std::string what;
+  unsigned threads;
+  std::size_t tasks;
+  Thrower thrower;
+};
+
+void PrintTo(const ThrowCase& c, std::ostream* os) {
+  *os << c.what;
 }
+
+class WorkerPoolThrow : public ::testing::TestWithParam<ThrowCase> {};
+
+// Whatever throws, and however many threads the pool has, every task still runs exactly once,
+// runAll returns (in time) with the first exception, and the pool runs the next batch.
+TEST_P(WorkerPoolThrow, EveryTaskRunsTheBarrierCompletesAndTheFirstErrorIsRethrown) {
+  const ThrowCase& c = GetParam();
+  WorkerPool pool(c.threads);
+  std::thread::id caller;  // the thread that calls runAll, set before the batch is published
+  std::vector<std::atomic<int>> runs(c.tasks);
+  std::atomic<bool> callerRan{false};
+  std::atomic<bool> workerRan{false};
+  std::atomic<bool> callerThrew{false};
+  std::atomic<bool> workerThrew{false};
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  const auto task = [&](std::size_t i) {
+    runs[i].fetch_add(1);
+    const bool onCaller = std::this_thread::get_id() == caller;
+    (onCaller ? callerRan : workerRan) = true;
+    // The thread that should throw may be slower to claim than the others: they wait for it.
+    const auto waitFor = [&](const std::atomic<bool>& ran) {
+      while (!ran && std::chrono::steady_clock::now() < giveUp) {
+        std::this_thread::yield();
+      }
+    };
+    if (onCaller && c.thrower == Thrower::WorkersFirst) {
+      waitFor(workerRan);
+    }
+    if (!onCaller && c.thrower == Thrower::CallersFirst) {
+      waitFor(callerRan);
+    }
+    bool throws = false;
+    switch (c.thrower) {
+      case Thrower::None:
+        break;
+      case Thrower::CallersFirst:
+        throws = onCaller && !callerThrew.exchange(true);
+        break;
+      case Thrower::WorkersFirst:
+        throws = !onCaller && !workerThrew.exchange(true);
+        break;
+      case Thrower::TaskZero:
+        throws = i == 0;
+        break;
+      case Thrower::Every:
+        throws = true;
+        break;
+    }
+    if (throws) {
+      throw std::runtime_error("task " + std::to_string(i));
+    }
+  };
+
+  std::string rethrown;
+  mustReturnWithin(kDeadline, "runAll with a throwing task", [&] {
+    caller = std::this_thread::get_id();
+    try {
+      pool.runAll(c.tasks, task);
+    } catch (const std::runtime_error& e) {
+      rethrown = e.what();
+    }
+  });
+  for (std::size_t i = 0; i < c.tasks; ++i) {
+    EXPECT_EQ(runs[i].load(), 1) << "task " << i;
+  }
+  if (c.thrower == Thrower::None) {
+    EXPECT_EQ(rethrown, "");
+  } else if (c.thrower == Thrower::TaskZero) {
+    EXPECT_EQ(rethrown, "task 0");
+  } else {
+    EXPECT_EQ(rethrown.rfind("task ", 0), 0U) << "rethrown: '" << rethrown << "'";
+  }
+  if (c.thrower == Thrower::CallersFirst) {
+    EXPECT_TRUE(callerThrew) << "the caller ran a task and threw";
+  }
+  if (c.thrower == Thrower::WorkersFirst) {
+    EXPECT_TRUE(workerThrew) << "a worker ran a task and threw";
+  }
+
+  std::vector<std::atomic<int>> after(c.tasks);
+  mustReturnWithin(kDeadline, "the batch after a throw",
+                   [&] { pool.runAll(c.tasks, [&](std::size_t i) { after[i].fetch_add(1); }); });
+  for (std::size_t i = 0; i < c.tasks; ++i) {
+    EXPECT_EQ(after[i].load(), 1) << "task " << i << " of the next batch";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PoolSizes, WorkerPoolThrow,
+    ::testing::Values(ThrowCase{"alone_no_throw", 1, 4, Thrower::None},
+                      ThrowCase{"alone_task_zero_of_two", 1, 2, Thrower::TaskZero},
+                      ThrowCase{"alone_callers_first", 1, 8, Thrower::CallersFirst},
+                      ThrowCase{"alone_every_task", 1, 8, Thrower::Every},
+                      ThrowCase{"two_no_throw", 2, 8, Thrower::None},
+                      ThrowCase{"two_callers_first", 2, 8, Thrower::CallersFirst},
+                      ThrowCase{"two_workers_first", 2, 8, Thrower::WorkersFirst},
+                      ThrowCase{"two_task_zero", 2, 2, Thrower::TaskZero},
+                      ThrowCase{"four_no_throw", 4, 8, Thrower::None},
+                      ThrowCase{"four_callers_first", 4, 8, Thrower::CallersFirst},
+                      ThrowCase{"four_workers_first", 4, 8, Thrower::WorkersFirst},
+                      ThrowCase{"four_every_task", 4, 8, Thrower::Every}),
+    [](const auto& row) { return row.param.what; });
 
 // Runs the batch in order on the calling thread and counts what it was asked to do.
 class CountingRunner final : public TaskRunner {
