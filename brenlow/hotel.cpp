@@ -27,52 +27,50 @@ Hotel Hotel::New() {
 }
 
 Hotel::Hotel() {
-  admit("founding-residents", -1, std::make_unique<identity>(), std::make_unique<originalPlacer>());
+  admit("founding-residents", -1, std::make_unique<identity>(), Renumbering{0, 0},
+        std::make_unique<originalPlacer>());
 }
 
 const Arrival& Hotel::admit(std::string label, std::int64_t size,
-                            std::unique_ptr<const Transformer> t, std::unique_ptr<const Placer> p) {
+                            std::unique_ptr<const Transformer> t, Renumbering step,
+                            std::unique_ptr<const Placer> p) {
   transforms_.push_back(std::move(t));
+  index_.push(step);
   return arrivals_.emplace_back(*this, std::move(label), size, arrivals_.size(), std::move(p));
 }
 
 const Arrival& Hotel::AddGuest(const Request& req) {
-  return admit("guest:" + req.ID, 1, std::make_unique<shift>(1),
+  return admit("guest:" + req.ID, 1, std::make_unique<shift>(1), Renumbering{0, 1},
                std::make_unique<contiguousPlacer>(1));
 }
 
 const Arrival& Hotel::AddBus(std::string_view label, std::uint64_t k) {
   return admit("bus:" + std::string(label), static_cast<std::int64_t>(k),
-               std::make_unique<shift>(k), std::make_unique<contiguousPlacer>(k));
+               std::make_unique<shift>(k), Renumbering{0, k},
+               std::make_unique<contiguousPlacer>(k));
 }
 
 const Arrival& Hotel::AddInfiniteBus(std::string_view label) {
-  return admit("inf-bus:" + std::string(label), -1, std::make_unique<doubling>(),
+  return admit("inf-bus:" + std::string(label), -1, std::make_unique<doubling>(), Renumbering{1, 0},
                std::make_unique<oddPlacer>());
 }
 
 InfiniteBuses Hotel::AddInfiniteBuses(std::string_view label) {
   return InfiniteBuses(admit("inf-buses:" + std::string(label), -1, std::make_unique<doubling>(),
-                             std::make_unique<oddPlacer>()));
+                             Renumbering{1, 0}, std::make_unique<oddPlacer>()));
 }
 
-std::uint64_t Hotel::forward(std::size_t from, std::uint64_t room) const {
-  for (std::size_t j = from + 1; j < transforms_.size(); ++j) {
-    room = transforms_[j]->Apply(room);
-  }
-  return room;
+std::uint64_t Hotel::forward(std::size_t from, std::uint64_t room) const noexcept {
+  return index_.forward(from, room);
 }
 
 Occupant Hotel::WhoIsInRoom(std::uint64_t room) const {
-  for (std::size_t i = transforms_.size() - 1; i >= 1; --i) {
-    const auto previous = transforms_[i]->Invert(room);
-    if (!previous) {
-      const Arrival& freedBy = arrivals_[i];
-      return {freedBy.Label(), freedBy.placer().Member(room)};
-    }
-    room = *previous;
+  const StackIndex::Stop stop = index_.invert(room);
+  if (!stop.refusedBy) {
+    return {arrivals_.front().Label(), stop.room};
   }
-  return {arrivals_.front().Label(), room};
+  const Arrival& freedBy = arrivals_[*stop.refusedBy];
+  return {freedBy.Label(), freedBy.placer().Member(stop.room)};
 }
 
 bool Hotel::IsOccupied(std::uint64_t room) const {

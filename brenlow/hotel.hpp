@@ -11,6 +11,7 @@
 
 #include "brenlow/placer.hpp"
 #include "brenlow/request.hpp"
+#include "brenlow/stack_index.hpp"
 #include "brenlow/transform.hpp"
 
 namespace brenlow {
@@ -68,9 +69,10 @@ class InfiniteBuses {
 
 // The allocator: rooms 0, 1, 2, ... all occupied from the start, yet any party is admitted by
 // pushing one renumbering of everyone before it. It keeps two parallel lists, one entry per
-// admission, and no table of rooms; both queries compose the stack of renumberings. It owns
-// every arrival and transformer. Arrivals point back to it, so it can be neither copied nor
-// moved: create it with New() and use it in place.
+// admission, and no table of rooms; both queries compose the stack of renumberings, through an
+// index over it (O(1) forwards, O(log n) backwards) that gives exactly the answers of applying
+// the renumberings one by one. It owns every arrival and transformer. Arrivals point back to it,
+// so it can be neither copied nor moved: create it with New() and use it in place.
 class Hotel {
  public:
   static Hotel New();
@@ -86,8 +88,8 @@ class Hotel {
   const Arrival& AddInfiniteBus(std::string_view label);
   InfiniteBuses AddInfiniteBuses(std::string_view label);
 
-  // Walks the stack from the newest renumbering down until one refuses the room: that
-  // admission's party holds it. A room no renumbering refuses belongs to the founding residents.
+  // Undoes the renumberings from the newest down until one refuses the room: that admission's
+  // party holds it. A room no renumbering refuses belongs to the founding residents.
   Occupant WhoIsInRoom(std::uint64_t room) const;
   // Always true: every room has exactly one occupant. Asks WhoIsInRoom all the same.
   bool IsOccupied(std::uint64_t room) const;
@@ -103,13 +105,15 @@ class Hotel {
 
   Hotel();
 
+  // Appends one admission to both lists; `step` is `t` in closed form, for the index.
   const Arrival& admit(std::string label, std::int64_t size, std::unique_ptr<const Transformer> t,
-                       std::unique_ptr<const Placer> p);
+                       Renumbering step, std::unique_ptr<const Placer> p);
   // Pushes a room numbered right after admission `from` through every later renumbering.
-  std::uint64_t forward(std::size_t from, std::uint64_t room) const;
+  std::uint64_t forward(std::size_t from, std::uint64_t room) const noexcept;
 
   std::deque<Arrival> arrivals_;  // deque: elements keep their addresses as it grows
   std::vector<std::unique_ptr<const Transformer>> transforms_;
+  StackIndex index_;  // one entry per admission, the same renumbering as transforms_
 };
 
 }  // namespace brenlow

@@ -1,5 +1,6 @@
 // Fuzz target for the ledger: the input bytes are a script of admissions and queries, and
-// every query is checked against the exact model. Any broken invariant aborts.
+// every query is checked against the step-by-step walk of the stack (the index must give the
+// same answers bit for bit) and against the exact model. Any broken invariant aborts.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>

@@ -16,6 +16,28 @@ std::string describe(const Occupant& o) {
 
 }  // namespace
 
+std::uint64_t walkRoomOf(const Hotel& h, std::size_t party, std::uint64_t member) {
+  const auto transforms = h.Transforms();
+  std::uint64_t room = h.Arrivals()[party].placer().Room(member);
+  for (std::size_t later = party + 1; later < transforms.size(); ++later) {
+    room = transforms[later]->Apply(room);
+  }
+  return room;
+}
+
+Occupant walkWhoIsInRoom(const Hotel& h, std::uint64_t room) {
+  const auto transforms = h.Transforms();
+  for (std::size_t i = transforms.size() - 1; i >= 1; --i) {
+    const auto previous = transforms[i]->Invert(room);
+    if (!previous) {
+      const Arrival& freedBy = h.Arrivals()[i];
+      return {freedBy.Label(), freedBy.placer().Member(room)};
+    }
+    room = *previous;
+  }
+  return {h.Arrivals().front().Label(), room};
+}
+
 std::optional<std::uint64_t> exactCantor(std::uint64_t bus, std::uint64_t seat) {
   // The ledger forms the sum, then the product, then halves and adds the seat, each in 64 bits:
   // the fold is exact only if none of those values leaves the 64-bit range.
@@ -92,6 +114,11 @@ std::optional<std::uint64_t> ScriptedHotel::exactRoom(std::size_t party,
 
 Verdict ScriptedHotel::checkRoom(std::uint64_t room, std::string& why) const {
   const Occupant occ = hotel_.WhoIsInRoom(room);
+  if (const Occupant walked = walkWhoIsInRoom(hotel_, room); occ != walked) {
+    why = "WhoIsInRoom(" + std::to_string(room) + ") = " + describe(occ) + ", the walk says " +
+          describe(walked);
+    return Verdict::Broken;
+  }
   const auto party = partyOf_.find(std::string(occ.Arrival));
   if (party == partyOf_.end()) {
     why = "WhoIsInRoom(" + std::to_string(room) + ") names unknown party " + describe(occ);
@@ -110,11 +137,16 @@ Verdict ScriptedHotel::checkMember(std::size_t party, std::uint64_t member,
                                    std::string& why) const {
   const Arrival& arrival = hotel_.Arrivals()[party];
   const std::uint64_t room = arrival.RoomOf(member);
+  const auto who = [&] { return arrival.Label() + "#" + std::to_string(member); };
+  if (const std::uint64_t walked = walkRoomOf(hotel_, party, member); room != walked) {
+    why = "RoomOf(" + who() + ") = " + std::to_string(room) + ", the walk says " +
+          std::to_string(walked);
+    return Verdict::Broken;
+  }
   const auto exact = exactRoom(party, member);
   if (!exact) {
     return Verdict::Wrapped;
   }
-  const auto who = [&] { return arrival.Label() + "#" + std::to_string(member); };
   if (room != *exact) {
     why = "RoomOf(" + who() + ") = " + std::to_string(room) + ", exact " + std::to_string(*exact);
     return Verdict::Broken;

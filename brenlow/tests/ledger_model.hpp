@@ -39,9 +39,11 @@ class ScriptedHotel {
   // fit in 64 bits.
   std::optional<std::uint64_t> exactRoom(std::size_t party, std::uint64_t member) const;
 
-  // WhoIsInRoom(room) names a party and member whose RoomOf is the room again.
+  // WhoIsInRoom(room) agrees with the walk and names a party and member whose RoomOf is the
+  // room again.
   Verdict checkRoom(std::uint64_t room, std::string& why) const;
-  // RoomOf(member) matches the exact model and WhoIsInRoom of it names this party and member.
+  // RoomOf(member) agrees with the walk and, unless it wrapped, matches the exact model, and
+  // WhoIsInRoom of it names this party and member.
   Verdict checkMember(std::size_t party, std::uint64_t member, std::string& why) const;
   // For a fleet: SeatRoom(bus, seat) is RoomOf(cantor(bus, seat)) and, when the fold does not
   // wrap, that member round-trips as above.
@@ -58,6 +60,14 @@ class ScriptedHotel {
   std::vector<Step> script_{{Kind::Founders, 0}};
   std::unordered_map<std::string, std::size_t> partyOf_{{"founding-residents", 0}};
 };
+
+// The reference ledger queries: the renumberings applied one at a time through the hotel's
+// public lists, exactly as the stack defines them. The hotel answers the same questions through
+// its index, and must agree with these bit for bit, wrap-around included.
+// The member's room: its placer's room pushed through every later transformer.
+std::uint64_t walkRoomOf(const Hotel& h, std::size_t party, std::uint64_t member);
+// The occupant: transformers inverted from the newest down until one refuses the room.
+Occupant walkWhoIsInRoom(const Hotel& h, std::uint64_t room);
 
 // The fold of (bus, seat) into a member index, or nullopt when any of its intermediate values
 // (sum, product, result) does not fit in 64 bits.

@@ -1,0 +1,134 @@
+#include "brenlow/stack_index.hpp"
+
+#include <algorithm>
+#include <bit>
+#include <limits>
+
+namespace brenlow {
+namespace {
+
+constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
+constexpr std::uint32_t kAllBits = 64;
+
+// 2^e modulo 2^64: zero once the exponent reaches 64.
+constexpr std::uint64_t powerOfTwo(std::uint64_t e) noexcept {
+  return e >= kAllBits ? 0 : std::uint64_t{1} << e;
+}
+
+}  // namespace
+
+std::optional<std::uint64_t> Preimage::of(std::uint64_t x) const noexcept {
+  if (none || x < c) {
+    return std::nullopt;
+  }
+  const std::uint64_t offset = x - c;
+  if (d >= kAllBits) {
+    return offset == 0 ? std::optional<std::uint64_t>(0) : std::nullopt;
+  }
+  if ((offset & (powerOfTwo(d) - 1)) != 0) {
+    return std::nullopt;
+  }
+  return offset >> d;
+}
+
+Preimage Preimage::compose(const Preimage& newer, const Preimage& older) noexcept {
+  // x = c_newer + 2^(d_newer) * y and y = c_older + 2^(d_older) * z, so
+  // x = (c_newer + c_older * 2^(d_newer)) + 2^(d_newer + d_older) * z, in exact integers.
+  Preimage run;
+  run.d = std::min(newer.d + older.d, kAllBits);
+  if (newer.none || older.none) {
+    run.none = true;
+    return run;
+  }
+  if (older.c == 0) {
+    run.c = newer.c;
+    return run;
+  }
+  // older.c * 2^(d_newer) + c_newer must stay below 2^64.
+  if (newer.d >= kAllBits || older.c > (kMax - newer.c) >> newer.d) {
+    run.none = true;
+    return run;
+  }
+  run.c = newer.c + (older.c << newer.d);
+  return run;
+}
+
+void StackIndex::push(Renumbering step) {
+  const Prefix below = prefix_.empty() ? Prefix{} : prefix_.back();
+  prefix_.push_back({below.D + step.d, (below.C << step.d) + step.c});
+
+  // Every level whose newest block just completed a pair hands the pair up one level.
+  for (std::size_t level = 0;; ++level) {
+    const std::size_t complete = level == 0 ? prefix_.size() : blocks_[level - 1].size();
+    if (complete % 2 != 0) {
+      return;
+    }
+    if (blocks_.size() == level) {
+      blocks_.emplace_back();
+    }
+    blocks_[level].push_back(
+        Preimage::compose(block(level, complete - 1), block(level, complete - 2)));
+  }
+}
+
+Renumbering StackIndex::entry(std::size_t i) const noexcept {
+  const Prefix& at = prefix_[i];
+  if (i == 0) {
+    return {at.D, at.C};
+  }
+  const Prefix& below = prefix_[i - 1];
+  const std::uint64_t d = at.D - below.D;
+  return {d, at.C - (below.C << d)};
+}
+
+Preimage StackIndex::block(std::size_t level, std::size_t b) const noexcept {
+  if (level > 0) {
+    return blocks_[level - 1][b];
+  }
+  const Renumbering step = entry(b);
+  return {step.c, static_cast<std::uint32_t>(std::min<std::uint64_t>(step.d, kAllBits)), false};
+}
+
+std::uint64_t StackIndex::forward(std::size_t from, std::uint64_t room) const noexcept {
+  const Prefix& top = prefix_.back();
+  const Prefix& at = prefix_[from];
+  const std::uint64_t a = powerOfTwo(top.D - at.D);
+  return a * room + (top.C - a * at.C);
+}
+
+StackIndex::Stop StackIndex::invert(std::uint64_t room) const {
+  // The entries still to undo are 0 .. end - 1. The newest of them form whole aligned blocks:
+  // the largest one ending at `end` has 2^(trailing zeros of end) entries.
+  std::size_t end = prefix_.size();
+  while (end > 0) {
+    auto level = static_cast<std::size_t>(std::countr_zero(end));
+    std::size_t b = (end >> level) - 1;
+    if (const auto before = block(level, b).of(room)) {
+      room = *before;
+      end -= std::size_t{1} << level;
+      continue;
+    }
+    // Some entry of this block refuses: narrow down to it, newer half first. When the newer
+    // half accepts, the refusal lies in the older half, applied to the newer half's answer.
+    while (level > 0) {
+      --level;
+      b = 2 * b + 1;
+      if (const auto before = block(level, b).of(room)) {
+        room = *before;
+        --b;
+      }
+    }
+    return {b, room};
+  }
+  return {std::nullopt, room};
+}
+
+std::size_t StackIndex::bytes() const noexcept {
+  std::size_t total = prefix_.capacity() * sizeof(Prefix) + blocks_.capacity() * sizeof(blocks_[0]);
+  for (const auto& level : blocks_) {
+    total += level.capacity() * sizeof(Preimage);
+  }
+  return total;
+}
+
+}  // namespace brenlow

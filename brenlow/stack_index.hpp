@@ -1,0 +1,81 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace brenlow {
+
+// One renumbering in closed form: room x becomes 2^d * x + c, modulo 2^64. A shift by k is
+// {0, k}, the identity {0, 0} and a doubling {1, 0}. d must be below 64.
+struct Renumbering {
+  std::uint64_t d = 0;
+  std::uint64_t c = 0;
+};
+
+// Where a room was before a run of renumberings were applied, found by undoing them newest
+// first: the partial map x -> (x - c) >> d, defined on exactly the rooms x >= c with
+// x = c (mod 2^d). Undoing never wraps, so c is an exact integer; when it would pass 2^64 - 1,
+// no 64-bit room is in the run's image at all (`none`). With d >= 64 only x = c is left in the
+// image, so d is kept at 64 at most without changing the map.
+struct Preimage {
+  std::uint64_t c = 0;
+  std::uint32_t d = 0;
+  bool none = false;
+
+  // The room before the run, or nullopt when the run refuses x (x is not in its image).
+  std::optional<std::uint64_t> of(std::uint64_t x) const noexcept;
+  // Undoing `newer` and then `older`, as one run.
+  static Preimage compose(const Preimage& newer, const Preimage& older) noexcept;
+};
+
+// An index over a stack of renumberings, entry 0 at the bottom, so that pushing a room through
+// every later entry and inverting a room down the stack take O(1) and O(log n) steps instead of
+// one step per entry. Pushing an entry costs amortised O(1). Owns its arrays; a plain value.
+//
+// Invariants, for a stack of n entries T_0 .. T_{n-1}:
+//  - prefix_[i] is T_i o ... o T_0 in closed form (D_i, C_i): x -> 2^(D_i) x + C_i mod 2^64.
+//    The entries after i therefore compose to x -> A x + (C_{n-1} - A C_i) with
+//    A = 2^(D_{n-1} - D_i) mod 2^64: the same ring identity as applying them one by one, so the
+//    answer is the same bit for bit, wrap-around included. Entry i itself is recovered from
+//    two neighbouring prefixes (d_i = D_i - D_{i-1}, c_i = C_i - 2^(d_i) C_{i-1}).
+//  - blocks_[j - 1][b], for j >= 1, is the Preimage of the aligned block of entries
+//    b * 2^j .. (b + 1) * 2^j - 1, for every such block that is complete. A single entry (level
+//    0) is not stored: it is recovered from the prefixes.
+class StackIndex {
+ public:
+  // Where an inversion stopped.
+  struct Stop {
+    // The newest entry that refuses the room, or nullopt when every entry accepts it.
+    std::optional<std::size_t> refusedBy;
+    // The room as numbered right after that entry, or before entry 0 when none refuses.
+    std::uint64_t room = 0;
+  };
+
+  void push(Renumbering step);
+  std::size_t size() const noexcept { return prefix_.size(); }
+
+  // A room numbered right after entry `from` (< size()), pushed through every later entry.
+  std::uint64_t forward(std::size_t from, std::uint64_t room) const noexcept;
+  // Undoes the entries from the newest down until one refuses the room.
+  Stop invert(std::uint64_t room) const;
+
+  // Heap bytes the index holds, spare capacity included.
+  std::size_t bytes() const noexcept;
+
+ private:
+  struct Prefix {
+    std::uint64_t D = 0;  // doublings so far; never near 2^64 in any stack that fits in memory
+    std::uint64_t C = 0;
+  };
+
+  Renumbering entry(std::size_t i) const noexcept;
+  // Preimage of block b of level j; level 0 is the single entry b.
+  Preimage block(std::size_t level, std::size_t b) const noexcept;
+
+  std::vector<Prefix> prefix_;
+  std::vector<std::vector<Preimage>> blocks_;
+};
+
+}  // namespace brenlow

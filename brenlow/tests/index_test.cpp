@@ -1,0 +1,315 @@
+// The indexed ledger against the step-by-step walk: every answer must be the same, bit for bit,
+// wrap-around included.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <ostream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "brenlow/pairing.hpp"
+#include "brenlow/stack_index.hpp"
+#include "ledger_model.hpp"
+
+namespace brenlow::model {
+namespace {
+
+constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
+constexpr std::uint64_t kTop = std::uint64_t{1} << 63U;
+
+std::string show(const Occupant& o) {
+  return std::string(o.Arrival) + "#" + std::to_string(o.Member);
+}
+
+// Compares every query the hotel answers with the walk; collects at most a few mismatches.
+class Differences {
+ public:
+  explicit Differences(const Hotel& h) : h_(h) {}
+
+  void room(std::uint64_t room) {
+    ++queries_;
+    const Occupant indexed = h_.WhoIsInRoom(room);
+    const Occupant walked = walkWhoIsInRoom(h_, room);
+    if (indexed != walked) {
+      note("WhoIsInRoom(" + std::to_string(room) + ") = " + show(indexed) + ", walk " +
+           show(walked));
+    }
+  }
+  void member(std::size_t party, std::uint64_t member) {
+    ++queries_;
+    const std::uint64_t indexed = h_.Arrivals()[party].RoomOf(member);
+    const std::uint64_t walked = walkRoomOf(h_, party, member);
+    if (indexed != walked) {
+      note("RoomOf(party " + std::to_string(party) + ", " + std::to_string(member) +
+           ") = " + std::to_string(indexed) + ", walk " + std::to_string(walked));
+    }
+    room(walked);  // and back: who is in the room the walk found
+  }
+  void seat(std::size_t fleet, std::uint64_t bus, std::uint64_t seat) {
+    ++queries_;
+    const std::uint64_t indexed = InfiniteBuses(h_.Arrivals()[fleet]).SeatRoom(bus, seat);
+    const std::uint64_t walked = walkRoomOf(h_, fleet, cantor(bus, seat));
+    if (indexed != walked) {
+      note("SeatRoom(" + std::to_string(bus) + ", " + std::to_string(seat) +
+           ") = " + std::to_string(indexed) + ", walk " + std::to_string(walked));
+    }
+  }
+
+  const std::vector<std::string>& found() const noexcept { return found_; }
+  std::uint64_t queries() const noexcept { return queries_; }
+
+ private:
+  void note(std::string what) {
+    if (found_.size() < 8) {
+      found_.push_back(std::move(what));
+    }
+  }
+
+  const Hotel& h_;
+  std::vector<std::string> found_;
+  std::uint64_t queries_ = 0;
+};
+
+// Rooms where the arithmetic turns: the bottom, the top bit, the very top.
+const std::vector<std::uint64_t> kEdgeRooms{
+    0, 1, 2, 3, 4, 1000, kTop - 2, kTop - 1, kTop, kTop + 1, kMax - 2, kMax - 1, kMax};
+const std::vector<std::uint64_t> kEdgeMembers{0, 1, 2, 1000, kTop - 1, kTop, kMax};
+
+// Asks about every edge room, and every edge member of every party.
+void askEverythingAtTheEdges(const ScriptedHotel& h, Differences& diff) {
+  for (const std::uint64_t room : kEdgeRooms) {
+    diff.room(room);
+  }
+  for (std::size_t party = 0; party < h.parties(); ++party) {
+    const auto members = h.members(party);
+    for (const std::uint64_t m : kEdgeMembers) {
+      if (!members || m < *members) {
+        diff.member(party, m);
+      }
+    }
+  }
+}
+
+// One admission of a hand-written stack: a kind and, for a bus, its size.
+struct Admission {
+  Kind kind;
+  std::uint64_t k = 0;
+};
+
+struct EdgeStack {
+  std::string what;
+  std::vector<Admission> admissions;
+};
+
+void PrintTo(const EdgeStack& s, std::ostream* os) {
+  *os << s.what;
+}
+
+std::vector<Admission> repeat(std::size_t times, Admission a) {
+  return std::vector<Admission>(times, a);
+}
+
+std::vector<Admission> join(std::initializer_list<std::vector<Admission>> parts) {
+  std::vector<Admission> all;
+  for (const auto& part : parts) {
+    all.insert(all.end(), part.begin(), part.end());
+  }
+  return all;
+}
+
+class IndexAtTheEdges : public ::testing::TestWithParam<EdgeStack> {};
+
+TEST_P(IndexAtTheEdges, AgreesWithTheWalk) {
+  ScriptedHotel h;
+  for (const Admission& a : GetParam().admissions) {
+    h.admit(a.kind, a.k);
+  }
+  Differences diff(h.hotel());
+  askEverythingAtTheEdges(h, diff);
+  EXPECT_TRUE(diff.found().empty()) << ::testing::PrintToString(diff.found());
+}
+
+const Admission kGuest{Kind::Guest};
+const Admission kInfinite{Kind::InfiniteBus};
+const Admission kFleet{Kind::Fleet};
+Admission bus(std::uint64_t k) {
+  return {Kind::Bus, k};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stacks, IndexAtTheEdges,
+    ::testing::Values(
+        EdgeStack{"founders_only", {}}, EdgeStack{"empty_buses_refuse_nothing", repeat(5, bus(0))},
+        EdgeStack{"a_bus_of_the_largest_size", {bus(kMax)}},
+        // Two of them: undoing both needs 2^65 - 2 rooms, so the pair refuses every room.
+        EdgeStack{"two_buses_of_the_largest_size", {bus(kMax), bus(kMax)}},
+        EdgeStack{"huge_buses_then_doublings",
+                  join({{bus(kTop), bus(kTop - 1)}, repeat(3, kFleet)})},
+        EdgeStack{"doublings_then_a_huge_bus", join({repeat(3, kInfinite), {bus(kMax - 1)}})},
+        // 64 doublings and more: every earlier room is pushed to 0, undoing accepts one room.
+        EdgeStack{"seventy_doublings_in_a_row", join({{kGuest}, repeat(70, kInfinite), {kGuest}})},
+        // An aligned block of 128 entries holding 127 doublings undoes to exactly one room.
+        EdgeStack{"a_whole_block_of_doublings", join({repeat(127, kInfinite), {kGuest}})},
+        // Two such blocks: each undoes to room 0 only, and so do both together.
+        EdgeStack{"two_whole_blocks_of_doublings", join({repeat(255, kInfinite), {kGuest}})},
+        EdgeStack{"exactly_sixty_four_doublings", join({{bus(5)}, repeat(64, kFleet)})},
+        EdgeStack{"sixty_three_doublings_and_a_guest", join({repeat(63, kInfinite), {kGuest}})},
+        EdgeStack{"shifts_between_many_doublings",
+                  join({repeat(40, kInfinite), {bus(kTop)}, repeat(40, kFleet), {kGuest}})},
+        EdgeStack{"every_kind_alternating",
+                  join({repeat(1, kGuest), repeat(1, bus(3)), repeat(1, kInfinite),
+                        repeat(1, kFleet), repeat(1, bus(0)), repeat(1, bus(kMax))})}),
+    [](const auto& row) { return row.param.what; });
+
+// Random numbers at the scales that matter: small, around the top bit and at the very top.
+class Draw {
+ public:
+  explicit Draw(std::uint64_t seed) : rng_(seed) {}
+
+  std::uint64_t below(std::uint64_t n) {
+    return std::uniform_int_distribution<std::uint64_t>(0, n - 1)(rng_);
+  }
+  std::uint64_t room() {
+    switch (below(5)) {
+      case 0:
+        return below(1000);
+      case 1:
+        return kMax - below(1000);
+      case 2:
+        return kTop - 500 + below(1000);
+      case 3:
+        return rng_() >> below(64);
+      default:
+        return rng_();
+    }
+  }
+  std::uint64_t busSize() {
+    switch (below(6)) {
+      case 0:
+        return 0;
+      case 1:
+        return 1 + below(10);
+      case 2:
+        return kMax;
+      case 3:
+        return kMax - below(4);
+      case 4:
+        return std::uint64_t{1} << below(64);
+      default:
+        return rng_();
+    }
+  }
+
+ private:
+  std::mt19937_64 rng_;
+};
+
+// A random stack of `admissions`, with the wrap-prone cases mixed in: empty and huge buses, and
+// now and then a run of 64 or more doublings. Shifts are kept small most of the time, so that
+// many rooms survive deep inversions without wrapping.
+void admitRandom(ScriptedHotel& h, Draw& draw, std::size_t admissions) {
+  while (h.parties() <= admissions) {
+    const std::uint64_t roll = draw.below(100);
+    if (roll < 35) {
+      h.admit(Kind::Guest);
+    } else if (roll < 65) {
+      h.admit(Kind::Bus, draw.below(4) == 0 ? draw.busSize() : draw.below(50));
+    } else if (roll < 99) {
+      h.admit(draw.below(2) == 0 ? Kind::InfiniteBus : Kind::Fleet);
+    } else {
+      for (std::uint64_t i = 64 + draw.below(10); i > 0; --i) {
+        h.admit(Kind::InfiniteBus);
+      }
+    }
+  }
+}
+
+TEST(IndexAgainstTheWalk, RandomHotelsUpToTenThousandAdmissions) {
+  Draw draw(0x1d3c'2026'1215ULL);
+  std::uint64_t queries = 0;
+  const std::size_t sizes[] = {1, 2, 3, 7, 8, 9, 63, 64, 65, 100, 1000, 4096, 10000};
+  for (const std::size_t admissions : sizes) {
+    for (int copy = 0; copy < 3; ++copy) {
+      ScriptedHotel h;
+      admitRandom(h, draw, admissions);
+      Differences diff(h.hotel());
+      for (const std::uint64_t room : kEdgeRooms) {
+        diff.room(room);
+      }
+      for (const std::uint64_t m : kEdgeMembers) {
+        diff.member(0, m);
+      }
+      for (int q = 0; q < 1000; ++q) {
+        diff.room(draw.room());
+        // Founding residents: forwards and backwards through the whole stack.
+        diff.member(0, draw.below(4) == 0 ? draw.room() : draw.below(100));
+        const std::size_t party = draw.below(h.parties());
+        const auto members = h.members(party);
+        if (members != std::uint64_t{0}) {
+          const std::uint64_t edge = kEdgeMembers[draw.below(kEdgeMembers.size())];
+          const std::uint64_t any = draw.below(2) == 0 ? edge : draw.room();
+          diff.member(party, members ? any % *members : any);
+        }
+        if (h.kind(party) == Kind::Fleet) {
+          diff.seat(party, draw.below(1000), draw.room());
+        }
+      }
+      queries += diff.queries();
+      ASSERT_TRUE(diff.found().empty())
+          << admissions << " admissions: " << ::testing::PrintToString(diff.found());
+    }
+  }
+  std::printf("[index] %llu queries answered by the index exactly as by the walk\n",
+              static_cast<unsigned long long>(queries));
+}
+
+// The index on its own, with renumberings of any d below 64 (the hotel only uses 0 and 1),
+// against applying and undoing them one by one.
+TEST(StackIndex, AnyPowerOfTwoAgreesWithOneStepAtATime) {
+  std::mt19937_64 rng(7);
+  const auto below = [&rng](std::uint64_t n) {
+    return std::uniform_int_distribution<std::uint64_t>(0, n - 1)(rng);
+  };
+  for (int stack = 0; stack < 200; ++stack) {
+    StackIndex index;
+    std::vector<Renumbering> steps;
+    const std::size_t size = 1 + below(300);
+    while (steps.size() < size) {
+      const Renumbering step{below(3) == 0 ? below(64) : below(2),
+                             below(3) == 0 ? rng() : below(20)};
+      steps.push_back(step);
+      index.push(step);
+    }
+    ASSERT_EQ(index.size(), steps.size());
+    for (int q = 0; q < 50; ++q) {
+      const std::size_t from = below(size);
+      const std::uint64_t x = below(2) == 0 ? below(1000) : rng();
+      std::uint64_t walked = x;
+      for (std::size_t j = from + 1; j < size; ++j) {
+        walked = (walked << steps[j].d) + steps[j].c;
+      }
+      ASSERT_EQ(index.forward(from, x), walked) << "stack " << stack << " from " << from;
+
+      const std::uint64_t asked = below(2) == 0 ? walked : x;
+      std::uint64_t room = asked;
+      std::optional<std::size_t> refusedBy;
+      for (std::size_t j = size; j-- > 0;) {
+        const std::uint64_t mask = (std::uint64_t{1} << steps[j].d) - 1;
+        if (room < steps[j].c || ((room - steps[j].c) & mask) != 0) {
+          refusedBy = j;
+          break;
+        }
+        room = (room - steps[j].c) >> steps[j].d;
+      }
+      const StackIndex::Stop stop = index.invert(asked);
+      ASSERT_EQ(stop.refusedBy, refusedBy) << "stack " << stack << " room " << asked;
+      ASSERT_EQ(stop.room, room) << "stack " << stack << " room " << asked;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace brenlow::model
