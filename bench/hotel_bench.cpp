@@ -1,81 +1,227 @@
-// Query cost of the ledger against the number of admissions it has to walk, and its memory per
-// admission.
+// The ledger at scale. Each query is timed twice on the same hotel and the same rooms: through
+// the hotel (its index) and through the honest baseline, a plain loop over the admissions'
+// (d, c) pairs with no virtual calls. Also: time and heap bytes per admission, with the index's
+// own share.
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <map>
+#include <memory>
+#include <random>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "brenlow/hotel.hpp"
+#include "brenlow/stack_index.hpp"
 
 namespace {
+
+using brenlow::Arrival;
+using brenlow::Hotel;
+using brenlow::Occupant;
+using brenlow::Renumbering;
 
 // Bytes currently allocated from the heap, all threads included.
 std::size_t heapInUse() {
   return ::mallinfo2().uordblks;
 }
 
-}  // namespace
+constexpr std::size_t kQueries = 1U << 16U;  // distinct queries of each kind, asked in turn
+constexpr std::uint64_t kMembers = std::uint64_t{1} << 20U;
 
-namespace {
+// A random hotel of `n` admissions: guests, buses of 0 to 1000 and, every n/16 admissions, an
+// infinite bus or a fleet. Nothing wraps, so every room a query asks about is really walked:
+// a founding resident's room through the whole stack, a member's room down to its party.
+// Holds the admissions' (d, c) pairs beside the hotel for the plain walk, and the queries.
+struct Ledger {
+  Hotel hotel = Hotel::New();
+  std::vector<Renumbering> steps{{0, 0}};  // entry 0: the founding residents' identity
+  std::vector<std::uint64_t> sizes{0};     // bus size, or 0 for unbounded parties and guests
+  std::size_t bytes = 0;                   // heap bytes of the hotel, its index included
+  std::vector<std::uint64_t> rooms;        // WhoIsInRoom: founders', members', random rooms
+  std::vector<std::pair<std::size_t, std::uint64_t>> members;  // RoomOf: (party, member)
 
-// A hotel of `admissions` guests and small buses. Every admission shifts the rooms, so a
-// founding resident's room walks the whole stack forwards and a room at or above the total
-// shift walks it all backwards.
-struct ShiftedHotel {
-  brenlow::Hotel hotel = brenlow::Hotel::New();
-  std::uint64_t totalShift = 0;
-  std::size_t bytes = 0;
-
-  explicit ShiftedHotel(std::size_t admissions) {
+  explicit Ledger(std::size_t n) {
+    std::mt19937_64 rng(n);
+    const auto below = [&rng](std::uint64_t m) {
+      return std::uniform_int_distribution<std::uint64_t>(0, m - 1)(rng);
+    };
+    const std::size_t doublingEvery = std::max<std::size_t>(4, n / 16);
     const std::size_t before = heapInUse();
-    for (std::size_t i = 0; i < admissions; ++i) {
-      if (i % 2 == 0) {
-        hotel.AddGuest(brenlow::Request{std::to_string(i), "vm", 1, 1});
-        totalShift += 1;
+    for (std::size_t i = 1; i <= n; ++i) {
+      const std::string label = std::to_string(i);
+      if (i % doublingEvery == 0) {
+        if (i % 2 == 0) {
+          hotel.AddInfiniteBus(label);
+        } else {
+          hotel.AddInfiniteBuses(label);
+        }
+        steps.push_back({1, 0});
+        sizes.push_back(0);
+      } else if (below(2) == 0) {
+        hotel.AddGuest(brenlow::Request{label, "vm", 1, 1});
+        steps.push_back({0, 1});
+        sizes.push_back(1);
       } else {
-        hotel.AddBus(std::to_string(i), 3);
-        totalShift += 3;
+        const std::uint64_t k = below(1001);
+        hotel.AddBus(label, k);
+        steps.push_back({0, k});
+        sizes.push_back(k);
       }
     }
     bytes = heapInUse() - before;
+
+    const auto& arrivals = hotel.Arrivals();
+    for (std::size_t q = 0; q < kQueries; ++q) {
+      std::size_t party = 0;
+      std::uint64_t member = below(kMembers);
+      if (q % 2 == 1) {
+        party = below(arrivals.size());
+        while (steps[party].d == 0 && party != 0 && sizes[party] == 0) {
+          party = below(arrivals.size());  // an empty bus has no member to ask about
+        }
+        const bool unbounded = party == 0 || steps[party].d != 0;
+        member = unbounded ? below(kMembers) : below(sizes[party]);
+      }
+      members.emplace_back(party, member);
+      const std::uint64_t room = arrivals[party].RoomOf(member);
+      rooms.push_back(q % 3 == 2 ? rng() : room);
+    }
   }
 };
 
-void report(benchmark::State& state, const ShiftedHotel& h) {
-  const auto admissions = static_cast<double>(state.range(0));
-  state.counters["per_admission_walked"] = benchmark::Counter(
-      admissions, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-  state.counters["bytes_per_admission"] = static_cast<double>(h.bytes) / admissions;
-}
-
-void BM_RoomOf(benchmark::State& state) {
-  const ShiftedHotel h(static_cast<std::size_t>(state.range(0)));
-  const brenlow::Arrival& founders = h.hotel.Arrivals()[0];
-  std::uint64_t member = 0;
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(founders.RoomOf(member++));
+// Built once per size and shared by every benchmark of that size.
+const Ledger& ledger(std::size_t n) {
+  static std::map<std::size_t, std::unique_ptr<Ledger>> built;
+  auto& slot = built[n];
+  if (!slot) {
+    slot = std::make_unique<Ledger>(n);
   }
-  report(state, h);
+  return *slot;
 }
 
-void BM_WhoIsInRoom(benchmark::State& state) {
-  const ShiftedHotel h(static_cast<std::size_t>(state.range(0)));
-  std::uint64_t room = h.totalShift;  // every room from here on belongs to a founding resident
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(h.hotel.WhoIsInRoom(room++));
+// The baseline: undo the pairs from the newest down, one at a time, until one refuses.
+Occupant walkWhoIsInRoom(const Ledger& l, std::uint64_t room) {
+  for (std::size_t i = l.steps.size() - 1; i >= 1; --i) {
+    const Renumbering s = l.steps[i];
+    const std::uint64_t mask = (std::uint64_t{1} << s.d) - 1;
+    if (room < s.c || ((room - s.c) & mask) != 0) {
+      const Arrival& freedBy = l.hotel.Arrivals()[i];
+      return {freedBy.Label(), freedBy.placer().Member(room)};
+    }
+    room = (room - s.c) >> s.d;
   }
-  report(state, h);
+  return {l.hotel.Arrivals().front().Label(), room};
 }
 
-BENCHMARK(BM_RoomOf)->Arg(10)->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_WhoIsInRoom)
-    ->Arg(10)
-    ->Arg(1000)
-    ->Arg(100000)
-    ->Arg(1000000)
-    ->Unit(benchmark::kMicrosecond);
+// The baseline: apply every later pair, one at a time.
+std::uint64_t walkRoomOf(const Ledger& l, std::size_t party, std::uint64_t member) {
+  std::uint64_t room = l.hotel.Arrivals()[party].placer().Room(member);
+  for (std::size_t j = party + 1; j < l.steps.size(); ++j) {
+    room = (room << l.steps[j].d) + l.steps[j].c;
+  }
+  return room;
+}
+
+void counters(benchmark::State& state, const Ledger& l) {
+  state.counters["admissions"] = static_cast<double>(state.range(0));
+  state.counters["bytes_per_admission"] =
+      static_cast<double>(l.bytes) / static_cast<double>(state.range(0));
+}
+
+void BM_WhoIsInRoom_walk(benchmark::State& state) {
+  const Ledger& l = ledger(static_cast<std::size_t>(state.range(0)));
+  std::size_t q = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(walkWhoIsInRoom(l, l.rooms[q++ % kQueries]));
+  }
+  counters(state, l);
+}
+
+void BM_WhoIsInRoom_index(benchmark::State& state) {
+  const Ledger& l = ledger(static_cast<std::size_t>(state.range(0)));
+  std::size_t q = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(l.hotel.WhoIsInRoom(l.rooms[q++ % kQueries]));
+  }
+  counters(state, l);
+}
+
+void BM_RoomOf_walk(benchmark::State& state) {
+  const Ledger& l = ledger(static_cast<std::size_t>(state.range(0)));
+  std::size_t q = 0;
+  for (auto _ : state) {
+    const auto [party, member] = l.members[q++ % kQueries];
+    benchmark::DoNotOptimize(walkRoomOf(l, party, member));
+  }
+  counters(state, l);
+}
+
+void BM_RoomOf_index(benchmark::State& state) {
+  const Ledger& l = ledger(static_cast<std::size_t>(state.range(0)));
+  std::size_t q = 0;
+  for (auto _ : state) {
+    const auto [party, member] = l.members[q++ % kQueries];
+    benchmark::DoNotOptimize(l.hotel.Arrivals()[party].RoomOf(member));
+  }
+  counters(state, l);
+}
+
+// Admitting n parties into a fresh hotel (labels included), per admission.
+void BM_Admit(benchmark::State& state) {
+  const auto n = static_cast<std::size_t>(state.range(0));
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    const std::size_t before = heapInUse();
+    Hotel h = Hotel::New();
+    for (std::size_t i = 0; i < n; ++i) {
+      h.AddBus(std::to_string(i), i % 1000);
+    }
+    bytes = heapInUse() - before;
+    benchmark::DoNotOptimize(h.Arrivals().size());
+  }
+  state.counters["per_admission"] =
+      benchmark::Counter(static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate |
+                                                     benchmark::Counter::kInvert);
+  state.counters["bytes_per_admission"] = static_cast<double>(bytes) / static_cast<double>(n);
+}
+
+// The index's share of an admission: pushing one renumbering, and the bytes it keeps for it.
+void BM_IndexPush(benchmark::State& state) {
+  const auto n = static_cast<std::size_t>(state.range(0));
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    const std::size_t before = heapInUse();
+    brenlow::StackIndex index;
+    for (std::size_t i = 0; i < n; ++i) {
+      index.push({i % 16 == 0 ? 1U : 0U, i % 1000});
+    }
+    bytes = heapInUse() - before;
+    benchmark::DoNotOptimize(index.size());
+  }
+  state.counters["per_admission"] =
+      benchmark::Counter(static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate |
+                                                     benchmark::Counter::kInvert);
+  state.counters["bytes_per_admission"] = static_cast<double>(bytes) / static_cast<double>(n);
+}
+
+void sizes(benchmark::internal::Benchmark* b) {
+  for (const std::int64_t n : {10, 1000, 100000, 1000000, 10000000}) {
+    b->Arg(n);
+  }
+  b->Unit(benchmark::kMicrosecond);
+}
+
+BENCHMARK(BM_WhoIsInRoom_walk)->Apply(sizes);
+BENCHMARK(BM_WhoIsInRoom_index)->Apply(sizes);
+BENCHMARK(BM_RoomOf_walk)->Apply(sizes);
+BENCHMARK(BM_RoomOf_index)->Apply(sizes);
+BENCHMARK(BM_Admit)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IndexPush)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
