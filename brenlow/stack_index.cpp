@@ -96,7 +96,7 @@ std::uint64_t StackIndex::forward(std::size_t from, std::uint64_t room) const no
   return a * room + (top.C - a * at.C);
 }
 
-StackIndex::Stop StackIndex::invert(std::uint64_t room) const {
+StackIndex::Stop StackIndex::invert(std::uint64_t room) const noexcept {
   // The entries still to undo are 0 .. end - 1. The newest of them form whole aligned blocks:
   // the largest one ending at `end` has 2^(trailing zeros of end) entries.
   std::size_t end = prefix_.size();
@@ -121,14 +121,6 @@ StackIndex::Stop StackIndex::invert(std::uint64_t room) const {
     return {b, room};
   }
   return {std::nullopt, room};
-}
-
-std::size_t StackIndex::bytes() const noexcept {
-  std::size_t total = prefix_.capacity() * sizeof(Prefix) + blocks_.capacity() * sizeof(blocks_[0]);
-  for (const auto& level : blocks_) {
-    total += level.capacity() * sizeof(Preimage);
-  }
-  return total;
 }
 
 }  // namespace brenlow

@@ -59,14 +59,11 @@ class StackIndex {
   // A room numbered right after entry `from` (< size()), pushed through every later entry.
   std::uint64_t forward(std::size_t from, std::uint64_t room) const noexcept;
   // Undoes the entries from the newest down until one refuses the room.
-  Stop invert(std::uint64_t room) const;
-
-  // Heap bytes the index holds, spare capacity included.
-  std::size_t bytes() const noexcept;
+  Stop invert(std::uint64_t room) const noexcept;
 
  private:
   struct Prefix {
-    std::uint64_t D = 0;  // doublings so far; never near 2^64 in any stack that fits in memory
+    std::uint64_t D = 0;  // the sum of d so far; never near 2^64 in a stack that fits in memory
     std::uint64_t C = 0;
   };
 
