@@ -133,42 +133,46 @@ void counters(benchmark::State& state, const Ledger& l) {
       static_cast<double>(l.bytes) / static_cast<double>(state.range(0));
 }
 
-void BM_WhoIsInRoom_walk(benchmark::State& state) {
+// Asks `ask(ledger, q)` for the ledger's queries in turn, one per iteration.
+template <class Ask>
+void timeQueries(benchmark::State& state, Ask ask) {
   const Ledger& l = ledger(static_cast<std::size_t>(state.range(0)));
   std::size_t q = 0;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(walkWhoIsInRoom(l, l.rooms[q++ % kQueries]));
+    benchmark::DoNotOptimize(ask(l, q++ % kQueries));
   }
   counters(state, l);
+}
+
+void BM_WhoIsInRoom_walk(benchmark::State& state) {
+  timeQueries(state, [](const Ledger& l, std::size_t q) { return walkWhoIsInRoom(l, l.rooms[q]); });
 }
 
 void BM_WhoIsInRoom_index(benchmark::State& state) {
-  const Ledger& l = ledger(static_cast<std::size_t>(state.range(0)));
-  std::size_t q = 0;
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(l.hotel.WhoIsInRoom(l.rooms[q++ % kQueries]));
-  }
-  counters(state, l);
+  timeQueries(state,
+              [](const Ledger& l, std::size_t q) { return l.hotel.WhoIsInRoom(l.rooms[q]); });
 }
 
 void BM_RoomOf_walk(benchmark::State& state) {
-  const Ledger& l = ledger(static_cast<std::size_t>(state.range(0)));
-  std::size_t q = 0;
-  for (auto _ : state) {
-    const auto [party, member] = l.members[q++ % kQueries];
-    benchmark::DoNotOptimize(walkRoomOf(l, party, member));
-  }
-  counters(state, l);
+  timeQueries(state, [](const Ledger& l, std::size_t q) {
+    const auto [party, member] = l.members[q];
+    return walkRoomOf(l, party, member);
+  });
 }
 
 void BM_RoomOf_index(benchmark::State& state) {
-  const Ledger& l = ledger(static_cast<std::size_t>(state.range(0)));
-  std::size_t q = 0;
-  for (auto _ : state) {
-    const auto [party, member] = l.members[q++ % kQueries];
-    benchmark::DoNotOptimize(l.hotel.Arrivals()[party].RoomOf(member));
-  }
-  counters(state, l);
+  timeQueries(state, [](const Ledger& l, std::size_t q) {
+    const auto [party, member] = l.members[q];
+    return l.hotel.Arrivals()[party].RoomOf(member);
+  });
+}
+
+// Time and heap bytes per admission, for a benchmark that admits n parties per iteration.
+void perAdmission(benchmark::State& state, std::size_t n, std::size_t bytes) {
+  state.counters["per_admission"] =
+      benchmark::Counter(static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate |
+                                                     benchmark::Counter::kInvert);
+  state.counters["bytes_per_admission"] = static_cast<double>(bytes) / static_cast<double>(n);
 }
 
 // Admitting n parties into a fresh hotel (labels included), per admission.
@@ -184,10 +188,7 @@ void BM_Admit(benchmark::State& state) {
     bytes = heapInUse() - before;
     benchmark::DoNotOptimize(h.Arrivals().size());
   }
-  state.counters["per_admission"] =
-      benchmark::Counter(static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate |
-                                                     benchmark::Counter::kInvert);
-  state.counters["bytes_per_admission"] = static_cast<double>(bytes) / static_cast<double>(n);
+  perAdmission(state, n, bytes);
 }
 
 // The index's share of an admission: pushing one renumbering, and the bytes it keeps for it.
@@ -203,10 +204,7 @@ void BM_IndexPush(benchmark::State& state) {
     bytes = heapInUse() - before;
     benchmark::DoNotOptimize(index.size());
   }
-  state.counters["per_admission"] =
-      benchmark::Counter(static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate |
-                                                     benchmark::Counter::kInvert);
-  state.counters["bytes_per_admission"] = static_cast<double>(bytes) / static_cast<double>(n);
+  perAdmission(state, n, bytes);
 }
 
 void sizes(benchmark::internal::Benchmark* b) {

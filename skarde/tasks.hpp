@@ -41,7 +41,7 @@ class TaskRunner {
 class WorkerPool final : public TaskRunner {
  public:
   // `threads` counts the caller; 0 is taken as 1 (the caller alone).
-  explicit WorkerPool(unsigned threads = std::thread::hardware_concurrency());
+  explicit WorkerPool(unsigned threads);
   WorkerPool(const WorkerPool&) = delete;
   WorkerPool& operator=(const WorkerPool&) = delete;
   ~WorkerPool() override;
