@@ -34,9 +34,24 @@ Hotel::Hotel() {
 const Arrival& Hotel::admit(std::string label, std::int64_t size,
                             std::unique_ptr<const Transformer> t, Renumbering step,
                             std::unique_ptr<const Placer> p) {
+  // Strong guarantee: each step either completes or throws having changed nothing, and a step
+  // that throws undoes the ones before it (pop_back does not throw), so a refused allocation
+  // leaves both lists and the index exactly as they were.
   transforms_.push_back(std::move(t));
-  index_.push(step);
-  return arrivals_.emplace_back(*this, std::move(label), size, arrivals_.size(), std::move(p));
+  try {
+    const Arrival& added =
+        arrivals_.emplace_back(*this, std::move(label), size, arrivals_.size(), std::move(p));
+    try {
+      index_.push(step);
+    } catch (...) {
+      arrivals_.pop_back();
+      throw;
+    }
+    return added;
+  } catch (...) {
+    transforms_.pop_back();
+    throw;
+  }
 }
 
 const Arrival& Hotel::AddGuest(const Request& req) {

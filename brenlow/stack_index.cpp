@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <limits>
+#include <utility>
 
 namespace brenlow {
 namespace {
@@ -13,6 +14,16 @@ constexpr std::uint32_t kAllBits = 64;
 // 2^e modulo 2^64: zero once the exponent reaches 64.
 constexpr std::uint64_t powerOfTwo(std::uint64_t e) noexcept {
   return e >= kAllBits ? 0 : std::uint64_t{1} << e;
+}
+
+// Makes sure one more element fits without reallocating, growing geometrically (amortised O(1)
+// per element). Throws what the allocator throws, leaving the vector unchanged.
+template <class T>
+void roomForOneMore(std::vector<T>& v) {
+  if (v.size() < v.capacity()) {
+    return;
+  }
+  v.reserve(v.empty() ? 4 : 2 * v.size());
 }
 
 }  // namespace
@@ -54,18 +65,30 @@ Preimage Preimage::compose(const Preimage& newer, const Preimage& older) noexcep
 }
 
 void StackIndex::push(Renumbering step) {
+  // Every allocation the push needs happens first, so a refused one leaves the index as it was:
+  // the new entry completes an aligned block at each of the first countr_zero(n) levels (n the
+  // new size), and at most one level is new.
+  const std::size_t n = prefix_.size() + 1;
+  const auto levels = static_cast<std::size_t>(std::countr_zero(n));
+  roomForOneMore(prefix_);
+  std::vector<Preimage> newLevel;
+  if (levels > blocks_.size()) {
+    roomForOneMore(blocks_);
+    newLevel.reserve(1);
+  }
+  for (std::size_t level = 0; level < std::min(levels, blocks_.size()); ++level) {
+    roomForOneMore(blocks_[level]);
+  }
+
+  // Nothing below allocates: every vector has room for its new element.
   const Prefix below = prefix_.empty() ? Prefix{} : prefix_.back();
   prefix_.push_back({below.D + step.d, (below.C << step.d) + step.c});
-
-  // Every level whose newest block just completed a pair hands the pair up one level.
-  for (std::size_t level = 0;; ++level) {
+  if (levels > blocks_.size()) {
+    blocks_.push_back(std::move(newLevel));
+  }
+  // Each level whose newest block just completed a pair hands the pair up one level.
+  for (std::size_t level = 0; level < levels; ++level) {
     const std::size_t complete = level == 0 ? prefix_.size() : blocks_[level - 1].size();
-    if (complete % 2 != 0) {
-      return;
-    }
-    if (blocks_.size() == level) {
-      blocks_.emplace_back();
-    }
     blocks_[level].push_back(
         Preimage::compose(block(level, complete - 1), block(level, complete - 2)));
   }

@@ -1,6 +1,5 @@
 #include "skarde/sim.hpp"
 
-#include <algorithm>
 #include <cinttypes>
 #include <thread>
 #include <utility>
@@ -19,8 +18,7 @@ Simulation::Simulation(std::unique_ptr<TaskRunner> runner)
 
 Simulation NewSimulation(std::unique_ptr<TaskRunner> runner) {
   if (!runner) {
-    const unsigned hardware = std::thread::hardware_concurrency();
-    runner = std::make_unique<WorkerPool>(std::min<unsigned>(hardware, Simulation::kProcesses));
+    runner = std::make_unique<WorkerPool>(poolThreads(std::thread::hardware_concurrency()));
   }
   return Simulation(std::move(runner));
 }

@@ -36,6 +36,9 @@ class Simulation {
   // while the domain is open.
   void step();
 
+  // What runs the tick tasks; owned by the simulation.
+  const TaskRunner& runner() const noexcept { return *runner_; }
+
  private:
   friend Simulation NewSimulation(std::unique_ptr<TaskRunner> runner);
 
@@ -49,8 +52,14 @@ class Simulation {
   std::unique_ptr<TaskRunner> runner_;
 };
 
-// The fixed roster with a closed domain. Without a runner it ticks on a worker pool of one
-// thread per process at most (a step never has more tasks), fewer when the hardware has fewer.
+// Threads for the default pool: one per hardware thread, the caller included, but never more
+// than the processes a step has tasks for. Unknown hardware (0) gets 1: the caller alone.
+constexpr unsigned poolThreads(unsigned hardware) noexcept {
+  return hardware == 0 ? 1U : (hardware < Simulation::kProcesses ? hardware : Simulation::kProcesses);
+}
+
+// The fixed roster with a closed domain. Without a runner it ticks on a WorkerPool of
+// poolThreads(hardware threads); a pool the system lends fewer threads still runs every tick.
 Simulation NewSimulation(std::unique_ptr<TaskRunner> runner = nullptr);
 
 }  // namespace skarde

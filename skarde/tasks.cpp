@@ -1,21 +1,29 @@
 #include "skarde/tasks.hpp"
 
 #include <limits>
+#include <new>
 #include <stdexcept>
+#include <system_error>
 #include <utility>
 
 namespace skarde {
 
-WorkerPool::WorkerPool(unsigned threads) {
+WorkerPool::WorkerPool(unsigned threads, const StartWorker& start) {
   const unsigned helpers = threads > 1 ? threads - 1 : 0;
+  // The caller takes part in every batch, so the pool works with any number of workers: one the
+  // system refuses is simply not there, and neither are the ones after it.
   try {
     workers_.reserve(helpers);
     for (unsigned i = 0; i < helpers; ++i) {
-      workers_.emplace_back([this](const std::stop_token& stopping) { work(stopping); });
+      auto body = [this](const std::stop_token& stopping) { work(stopping); };
+      if (start) {
+        workers_.push_back(start(body));
+      } else {
+        workers_.emplace_back(body);
+      }
     }
-  } catch (...) {
-    stop();  // the workers already started must wake up to be joined
-    throw;
+  } catch (const std::system_error&) {
+  } catch (const std::bad_alloc&) {
   }
 }
 

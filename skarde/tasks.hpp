@@ -38,10 +38,19 @@ class TaskRunner {
 // Lock-free: claiming is one compare-and-swap and both waits are atomic waits, which spin
 // briefly before they sleep. Destruction stops and joins every worker, whether or not a batch
 // was ever run. Neither copyable nor movable: workers refer to it.
+//
+// Starting a worker may fail (the system refuses a thread, or its stack cannot be mapped). The
+// pool then keeps the workers it did start, none included, and runs every batch with them:
+// tasks are independent, so fewer threads change only how long a batch takes.
 class WorkerPool final : public TaskRunner {
  public:
-  // `threads` counts the caller; 0 is taken as 1 (the caller alone).
-  explicit WorkerPool(unsigned threads);
+  // Starts one worker running `body` on a thread of its own; throws (std::system_error,
+  // std::bad_alloc) when it cannot.
+  using StartWorker = std::function<std::jthread(std::function<void(std::stop_token)> body)>;
+
+  // `threads` counts the caller; 0 is taken as 1 (the caller alone). Never throws for want of
+  // threads; `start` defaults to starting a std::jthread.
+  explicit WorkerPool(unsigned threads, const StartWorker& start = {});
   WorkerPool(const WorkerPool&) = delete;
   WorkerPool& operator=(const WorkerPool&) = delete;
   ~WorkerPool() override;
@@ -49,7 +58,8 @@ class WorkerPool final : public TaskRunner {
   // Throws std::length_error, running nothing, when count does not fit in 32 bits.
   void runAll(std::size_t count, const std::function<void(std::size_t)>& task) override;
 
-  // Worker threads started by the pool (the caller not included).
+  // Worker threads the pool started and runs batches on (the caller not included); fewer than
+  // asked for when the system refused some.
   std::size_t workers() const noexcept { return workers_.size(); }
 
  private:

@@ -3,9 +3,14 @@
 // nothing on standard error and exit 0 whatever happens to their writes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <string>
+#include <tuple>
 #include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 #include "program_run.hpp"
 
@@ -72,6 +77,115 @@ INSTANTIATE_TEST_SUITE_P(BothPrograms, HostileOutput,
                            return std::string(std::get<0>(row.param).name) + "_" +
                                   conditionName(std::get<1>(row.param));
                          });
+
+// The full path of a program on the PATH, or "" when there is none.
+std::string onPath(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::string dirs = path != nullptr ? path : "/usr/bin:/bin";
+  std::string::size_type start = 0;
+  while (start <= dirs.size()) {
+    const auto end = std::min(dirs.find(':', start), dirs.size());
+    const std::string candidate = dirs.substr(start, end - start) + "/" + name;
+    if (::access(candidate.c_str(), X_OK) == 0) {
+      return candidate;
+    }
+    start = end + 1;
+  }
+  return "";
+}
+
+// A resource the system refuses the program.
+enum class Refusal {
+  Threads,       // no thread beyond the first: RLIMIT_NPROC of 1, for an unprivileged user
+  AddressSpace,  // 6 MiB of address space: a thread's default stack cannot be mapped
+};
+
+class RefusedResources : public ::testing::TestWithParam<std::tuple<Program, Refusal>> {};
+
+// With fewer threads, or none, the programs print the same transcript: the tick tasks are
+// independent, so the caller runs whatever no worker could.
+TEST_P(RefusedResources, SameTranscriptExitZeroNothingOnStderr) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "a sanitizer's runtime needs far more address space and threads than this";
+#else
+  const auto& [program, refusal] = GetParam();
+  ProgramRun run;
+  if (refusal == Refusal::AddressSpace) {
+    run = runProgram("/bin/sh", {.args = {"-c", "ulimit -v 6144 && exec \"$0\"", program.path}});
+  } else {
+    const std::string prlimit = onPath("prlimit");
+    const std::string setpriv = onPath("setpriv");
+    if (prlimit.empty() || setpriv.empty()) {
+      GTEST_SKIP() << "prlimit or setpriv (util-linux) is missing: cannot refuse threads";
+    }
+    // The limit binds only an unprivileged user: root is exempt from RLIMIT_NPROC.
+    std::vector<std::string> args{"--nproc=1:1"};
+    if (::geteuid() == 0) {
+      const std::vector<std::string> nobody{setpriv, "--reuid=65534", "--regid=65534",
+                                            "--clear-groups"};
+      std::vector<std::string> probe(nobody.begin() + 1, nobody.end());
+      probe.insert(probe.end(), {"test", "-x", program.path});
+      if (runProgram(setpriv, {.args = probe}).exitCode != 0) {
+        GTEST_SKIP() << "the user nobody (65534) cannot run " << program.path;
+      }
+      args.insert(args.end(), nobody.begin(), nobody.end());
+    }
+    args.emplace_back(program.path);
+    run = runProgram(prlimit, {.args = args});
+  }
+  EXPECT_EQ(run.termSignal, 0) << "killed by signal " << run.termSignal;
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(firstDifference(readFile(program.expected), run.out), "");
+#endif
+}
+
+INSTANTIATE_TEST_SUITE_P(BothPrograms, RefusedResources,
+                         ::testing::Combine(::testing::ValuesIn(kPrograms),
+                                            ::testing::Values(Refusal::Threads,
+                                                              Refusal::AddressSpace)),
+                         [](const auto& row) {
+                           return std::string(std::get<0>(row.param).name) +
+                                  (std::get<1>(row.param) == Refusal::Threads ? "_threads"
+                                                                              : "_address_space");
+                         });
+
+// Each report leaves in one write system call, whatever its length: the programs buffer it
+// whole and flush it at exit. Counted by strace, where it is installed.
+TEST(SingleWrite, EachReportLeavesInOneWrite) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "a sanitizer's runtime writes on its own account";
+#else
+  const std::string strace = onPath("strace");
+  if (strace.empty()) {
+    GTEST_SKIP() << "strace is missing";
+  }
+  for (const Program& program : kPrograms) {
+    char log[] = "/tmp/single-write-XXXXXX";
+    const int fd = ::mkstemp(log);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    const ProgramRun run = runProgram(
+        strace, {.args = {"-f", "-qq", "-e", "trace=write,writev,pwrite64,pwritev,pwritev2",
+                          "-e", "signal=none", "-o", log, program.path}});
+    const std::string calls = readFile(log);
+    ::unlink(log);
+    ASSERT_EQ(run.exitCode, 0) << program.name << ": " << run.err;
+    EXPECT_EQ(firstDifference(readFile(program.expected), run.out), "") << program.name;
+    std::vector<std::string> writes;
+    std::string::size_type start = 0;
+    while (start < calls.size()) {
+      const auto end = std::min(calls.find('\n', start), calls.size());
+      if (const std::string line = calls.substr(start, end - start); !line.empty()) {
+        writes.push_back(line.substr(0, 60));
+      }
+      start = end + 1;
+    }
+    EXPECT_EQ(writes.size(), 1U) << program.name << " made these write calls: "
+                                 << ::testing::PrintToString(writes);
+  }
+#endif
+}
 
 // Hundreds of consecutive runs, some of them two at a time so that the machine is busy and the
 // tick tasks are scheduled differently, must all print the same transcript.

@@ -102,6 +102,7 @@ struct Admission {
 struct EdgeStack {
   std::string what;
   std::vector<Admission> admissions;
+  std::vector<std::uint64_t> rooms{};  // asked besides the edge rooms
 };
 
 void PrintTo(const EdgeStack& s, std::ostream* os) {
@@ -129,6 +130,9 @@ TEST_P(IndexAtTheEdges, AgreesWithTheWalk) {
   }
   Differences diff(h.hotel());
   askEverythingAtTheEdges(h, diff);
+  for (const std::uint64_t room : GetParam().rooms) {
+    diff.room(room);
+  }
   EXPECT_TRUE(diff.found().empty()) << ::testing::PrintToString(diff.found());
 }
 
@@ -159,10 +163,60 @@ INSTANTIATE_TEST_SUITE_P(
         EdgeStack{"sixty_three_doublings_and_a_guest", join({repeat(63, kInfinite), {kGuest}})},
         EdgeStack{"shifts_between_many_doublings",
                   join({repeat(40, kInfinite), {bus(kTop)}, repeat(40, kFleet), {kGuest}})},
+        // Undoing the guest and the bus together needs exactly 2^64 - 1 rooms: the top room
+        // alone is the first guest's.
+        EdgeStack{"undo_offset_of_exactly_the_top_room", {kGuest, bus(kMax - 1), kGuest}},
+        EdgeStack{"undo_offset_one_past_the_top_room", {kGuest, bus(kMax), kGuest}},
+        // Shifted blocks of every size below, 64 and more doublings above them: every block
+        // that spans the doublings undoes by 2^64 or more.
+        EdgeStack{"seventy_doublings_above_shifted_blocks",
+                  join({repeat(7, bus(3)), {bus(kTop)}, repeat(8, kGuest), repeat(70, kFleet),
+                        {bus(1)}})},
+        // Entries 0-63 shift by 189 in all, 64-127 double 64 times: the block of all 128
+        // refuses every room, 189 included (undoing it would need 189 * 2^64).
+        EdgeStack{"sixty_four_doublings_above_a_shifted_block_of_sixty_four",
+                  join({repeat(63, bus(3)), repeat(64, kInfinite)}),
+                  {189, 190, 188, 3 * 64, kMax - 188}},
         EdgeStack{"every_kind_alternating",
                   join({repeat(1, kGuest), repeat(1, bus(3)), repeat(1, kInfinite),
                         repeat(1, kFleet), repeat(1, bus(0)), repeat(1, bus(kMax))})}),
     [](const auto& row) { return row.param.what; });
+
+TEST(IndexAtTheEdges, TheTopRoomUndoesToTheFirstGuestWhenTheOffsetIsExactlyTheTop) {
+  ScriptedHotel h;
+  for (const Admission& a : {kGuest, bus(kMax - 1), kGuest}) {
+    h.admit(a.kind, a.k);
+  }
+  EXPECT_EQ(h.hotel().WhoIsInRoom(kMax), (Occupant{"guest:p1", 0}));
+  EXPECT_EQ(walkWhoIsInRoom(h.hotel(), kMax), (Occupant{"guest:p1", 0}));
+  EXPECT_EQ(h.hotel().WhoIsInRoom(kMax - 1), (Occupant{"bus:p2", kMax - 2}));
+}
+
+// A single entry, alone in the index, refusing or accepting the room.
+TEST(StackIndex, ASingleEntryRefusesOrUndoes) {
+  struct Case {
+    Renumbering step;
+    std::uint64_t room;
+    std::optional<std::size_t> refusedBy;
+    std::uint64_t before;
+  };
+  const Case cases[] = {
+      {{0, 5}, 3, 0, 3},          {{0, 5}, 5, std::nullopt, 0}, {{1, 0}, 7, 0, 7},
+      {{1, 0}, 8, std::nullopt, 4}, {{0, kMax}, kMax - 1, 0, kMax - 1},
+      {{0, kMax}, kMax, std::nullopt, 0}, {{0, 0}, kMax, std::nullopt, kMax},
+      {{63, 1}, 2, 0, 2},          {{63, 1}, kTop + 1, std::nullopt, 1},
+  };
+  for (const Case& c : cases) {
+    StackIndex index;
+    index.push(c.step);
+    const StackIndex::Stop stop = index.invert(c.room);
+    EXPECT_EQ(stop.refusedBy, c.refusedBy) << "x -> 2^" << c.step.d << " x + " << c.step.c
+                                           << ", room " << c.room;
+    EXPECT_EQ(stop.room, c.before) << "x -> 2^" << c.step.d << " x + " << c.step.c << ", room "
+                                   << c.room;
+    EXPECT_EQ(index.forward(0, c.room), c.room) << "nothing lies above the only entry";
+  }
+}
 
 // Random numbers at the scales that matter: small, around the top bit and at the very top.
 class Draw {

@@ -111,9 +111,12 @@ TEST(OddPlacer, WrapsAndAnswersEvenRoomsForTheOddBelow) {
 }
 
 TEST(Placers, DescribeThemselves) {
-  EXPECT_FALSE(originalPlacer().Describe().empty());
-  EXPECT_NE(contiguousPlacer(3).Describe().find('3'), std::string::npos);
-  EXPECT_FALSE(oddPlacer().Describe().empty());
+  EXPECT_EQ(originalPlacer().Describe(), "every room n holds resident n");
+  EXPECT_EQ(contiguousPlacer(3).Describe(), "block of 3: member m in room m");
+  EXPECT_EQ(contiguousPlacer(0).Describe(), "block of 0: member m in room m");
+  EXPECT_EQ(contiguousPlacer(18446744073709551615ULL).Describe(),
+            "block of 18446744073709551615: member m in room m");
+  EXPECT_EQ(oddPlacer().Describe(), "member m in odd room 2m+1");
 }
 
 struct CantorCase {

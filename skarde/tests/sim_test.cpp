@@ -1,14 +1,21 @@
 // The tick engine: concurrency of the task runner, lockstep ticks and the trace line.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <barrier>
 #include <chrono>
+#include <cstdint>
+#include <ctime>
+#include <functional>
+#include <limits>
 #include <memory>
 #include <ostream>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "deadline.hpp"
@@ -34,6 +41,19 @@ std::vector<std::string> lines(const std::string& text) {
     start = end + 1;
   }
   return result;
+}
+
+// Starts workers as the system would, until `lent` have started; then refuses, as
+// pthread_create does when a process may have no more threads.
+WorkerPool::StartWorker lendThreads(unsigned lent) {
+  return [lent, started = 0U](std::function<void(std::stop_token)> body) mutable {
+    if (started == lent) {
+      throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again),
+                              "thread refused");
+    }
+    ++started;
+    return std::jthread(std::move(body));
+  };
 }
 
 std::string runTicks(Simulation& sim, std::int64_t ticks, std::string_view phase) {
@@ -94,6 +114,78 @@ TEST(WorkerPool, CallerAloneStillRunsEverything) {
   EXPECT_EQ(ran, (std::vector<int>{1, 1, 1, 1}));
 }
 
+TEST(WorkerPool, KeepsTheWorkersItStartedWhenTheSystemRefusesMore) {
+  for (const unsigned lent : {0U, 1U, 2U}) {
+    WorkerPool pool(4, lendThreads(lent));
+    EXPECT_EQ(pool.workers(), lent);
+    std::vector<std::atomic<int>> runs(64);
+    mustReturnWithin(kDeadline, "a batch on a pool the system lent fewer threads", [&] {
+      for (int batch = 0; batch < 50; ++batch) {
+        pool.runAll(runs.size(), [&](std::size_t i) { runs[i].fetch_add(1); });
+      }
+    });
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+      EXPECT_EQ(runs[i].load(), 50) << "task " << i << ", " << lent << " workers";
+    }
+  }
+}
+
+TEST(WorkerPool, RefusesABatchTooLargeToCountAndRunsTheNextOne) {
+  WorkerPool pool(2);
+  std::atomic<std::uint64_t> ran{0};
+  const auto count = [&](std::size_t) { ran.fetch_add(1); };
+  const std::size_t tooMany = std::size_t{std::numeric_limits<std::uint32_t>::max()} + 1;
+  EXPECT_THROW(pool.runAll(tooMany, count), std::length_error);
+  EXPECT_THROW(pool.runAll(std::numeric_limits<std::size_t>::max(), count), std::length_error);
+  EXPECT_EQ(ran.load(), 0U) << "a refused batch runs no task";
+  mustReturnWithin(kDeadline, "the batch after a refused one", [&] { pool.runAll(5, count); });
+  EXPECT_EQ(ran.load(), 5U);
+}
+
+// CPU time this whole process has used, user and system.
+std::chrono::nanoseconds processCpuTime() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
+
+// The waits sleep (after a brief spin): an idle worker, and a caller waiting for a worker's long
+// task, leave the CPU to others. A spinning pool would burn a whole core in each case.
+TEST(WorkerPool, IdleWorkersAndAWaitingCallerDoNotSpin) {
+  using namespace std::chrono_literals;
+  WorkerPool pool(4);
+  ASSERT_GT(pool.workers(), 0U);
+  const auto idleFrom = processCpuTime();
+  std::this_thread::sleep_for(300ms);
+  const auto idle = processCpuTime() - idleFrom;
+  EXPECT_LT(idle, 60ms) << "three idle workers used " << idle.count() << " ns of CPU in 300 ms";
+
+  // A worker takes a task that sleeps for a long time; the caller's own task returns at once,
+  // so the caller waits in runAll for all of that time.
+  const auto caller = std::this_thread::get_id();
+  std::atomic<bool> sleeping{false};
+  std::chrono::nanoseconds waiting{-1};
+  mustReturnWithin(kDeadline, "a batch with one long task", [&] {
+    pool.runAll(2, [&](std::size_t) {
+      if (std::this_thread::get_id() == caller) {
+        while (!sleeping) {
+          std::this_thread::yield();
+        }
+        return;
+      }
+      if (sleeping.exchange(true)) {
+        return;  // both tasks went to workers: one long task is enough
+      }
+      const auto from = processCpuTime();
+      std::this_thread::sleep_for(300ms);
+      waiting = processCpuTime() - from;
+    });
+  });
+  EXPECT_GE(waiting.count(), 0);
+  EXPECT_LT(waiting, 60ms) << "waiting 300 ms for a long task used " << waiting.count()
+                           << " ns of CPU";
+}
+
 TEST(WorkerPool, ShutsDownWhetherOrNotItWasUsed) {
   mustReturnWithin(kDeadline, "destroying an idle and a used pool", [] {
     { WorkerPool idle(4); }
@@ -116,7 +208,12 @@ struct ThrowCase {
   unsigned threads;
   std::size_t tasks;
   Thrower thrower;
+  // Workers the system lets the pool start before it refuses a thread (kAll: it never does).
+  unsigned lent = kAll;
+
+  static constexpr unsigned kAll = ~0U;
 };
+
 
 void PrintTo(const ThrowCase& c, std::ostream* os) {
   *os << c.what;
@@ -128,7 +225,8 @@ class WorkerPoolThrow : public ::testing::TestWithParam<ThrowCase> {};
 // runAll returns (in time) with the first exception, and the pool runs the next batch.
 TEST_P(WorkerPoolThrow, EveryTaskRunsTheBarrierCompletesAndTheFirstErrorIsRethrown) {
   const ThrowCase& c = GetParam();
-  WorkerPool pool(c.threads);
+  WorkerPool pool(c.threads, lendThreads(c.lent));
+  ASSERT_EQ(pool.workers(), std::min(c.threads - 1, c.lent));
   std::thread::id caller;  // the thread that calls runAll, set before the batch is published
   std::vector<std::atomic<int>> runs(c.tasks);
   std::atomic<bool> callerRan{false};
@@ -221,7 +319,15 @@ INSTANTIATE_TEST_SUITE_P(
                       ThrowCase{"four_no_throw", 4, 8, Thrower::None},
                       ThrowCase{"four_callers_first", 4, 8, Thrower::CallersFirst},
                       ThrowCase{"four_workers_first", 4, 8, Thrower::WorkersFirst},
-                      ThrowCase{"four_every_task", 4, 8, Thrower::Every}),
+                      ThrowCase{"four_every_task", 4, 8, Thrower::Every},
+                      // The system refuses the first or the second worker thread.
+                      ThrowCase{"four_refused_all_no_throw", 4, 8, Thrower::None, 0},
+                      ThrowCase{"four_refused_all_task_zero", 4, 8, Thrower::TaskZero, 0},
+                      ThrowCase{"four_refused_all_every_task", 4, 8, Thrower::Every, 0},
+                      ThrowCase{"four_lent_one_no_throw", 4, 8, Thrower::None, 1},
+                      ThrowCase{"four_lent_one_callers_first", 4, 8, Thrower::CallersFirst, 1},
+                      ThrowCase{"four_lent_one_workers_first", 4, 8, Thrower::WorkersFirst, 1},
+                      ThrowCase{"four_lent_one_every_task", 4, 8, Thrower::Every, 1}),
     [](const auto& row) { return row.param.what; });
 
 // Runs the batch in order on the calling thread and counts what it was asked to do.
@@ -244,6 +350,22 @@ TEST(Simulation, EveryTickRunsOneTaskPerProcess) {
   Simulation sim = NewSimulation(std::make_unique<CountingRunner>(batches));
   runTicks(sim, 3, "normal");
   EXPECT_EQ(batches, (std::vector<std::size_t>{4, 4, 4}));
+}
+
+TEST(Simulation, SizesItsPoolToTheHardwareButNeverAboveFourThreads) {
+  struct Case {
+    unsigned hardware;
+    unsigned threads;
+  };
+  for (const Case c : {Case{0, 1}, Case{1, 1}, Case{2, 2}, Case{3, 3}, Case{4, 4}, Case{5, 4},
+                       Case{64, 4}}) {
+    EXPECT_EQ(poolThreads(c.hardware), c.threads) << c.hardware << " hardware threads";
+  }
+  const Simulation sim = NewSimulation();
+  const auto* pool = dynamic_cast<const WorkerPool*>(&sim.runner());
+  ASSERT_NE(pool, nullptr) << "the default runner is a worker pool";
+  EXPECT_EQ(pool->workers() + 1, poolThreads(std::thread::hardware_concurrency()))
+      << "the caller and one worker per further hardware thread, four threads at most";
 }
 
 TEST(Simulation, RosterAndDomain) {

@@ -1,0 +1,190 @@
+// A refused allocation during an admission leaves the ledger exactly as it was. Every
+// allocation an admission makes is failed in turn (number 0, 1, 2, ... until the admission
+// completes), at admissions where the hotel's and the index's containers must grow; after
+// every failure the hotel must answer as the reference walk does and as a twin hotel that never
+// failed, and it must go on admitting.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <new>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "brenlow/hotel.hpp"
+#include "brenlow/stack_index.hpp"
+#include "failing_allocator.hpp"
+#include "ledger_model.hpp"
+
+namespace brenlow {
+namespace {
+
+namespace fa = failing_allocator;
+using model::walkRoomOf;
+using model::walkWhoIsInRoom;
+
+constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
+
+// Admission counts at which an admission is failed allocation by allocation: every one of the
+// first 40 (the deque of arrivals takes a new block every few), then both sides of each power
+// of two up to 2^11, where the vectors of the lists and of every level of the index grow.
+std::set<std::size_t> positionsToFail() {
+  std::set<std::size_t> at;
+  for (std::size_t n = 1; n <= 40; ++n) {
+    at.insert(n);
+  }
+  for (std::size_t p = 64; p <= 2048; p *= 2) {
+    at.insert({p - 1, p, p + 1});
+  }
+  return at;
+}
+
+// Runs `attempt` with allocation 0, 1, 2, ... failing until it completes; after each failure,
+// `check` must hold. Returns the number of failures injected.
+std::uint64_t failEachAllocationInTurn(const std::function<void()>& attempt,
+                                       const std::function<void()>& check) {
+  for (std::uint64_t n = 0;; ++n) {
+    fa::failAllocationNumber(n);
+    try {
+      attempt();
+      fa::disarm();
+      EXPECT_FALSE(fa::failed()) << "an admission that completed reported a failure";
+      return n;
+    } catch (const std::bad_alloc&) {
+      fa::disarm();
+    }
+    EXPECT_TRUE(fa::failed()) << "bad_alloc without the injected failure";
+    check();
+    if (::testing::Test::HasFatalFailure()) {
+      return n + 1;
+    }
+  }
+}
+
+// Labels long enough that no small-string buffer holds them: building one allocates too.
+std::string labelFor(std::size_t i) {
+  return "a-party-with-a-long-label-" + std::to_string(i);
+}
+
+// The i-th admission of the script: every kind, small and huge buses.
+void admitNumber(Hotel& h, std::size_t i) {
+  switch (i % 5) {
+    case 0:
+      h.AddGuest(Request{labelFor(i), "vm", 1, 1});
+      break;
+    case 1:
+      h.AddBus(labelFor(i), i % 3 == 0 ? kMax - i : i);
+      break;
+    case 2:
+      h.AddInfiniteBus(labelFor(i));
+      break;
+    case 3:
+      h.AddInfiniteBuses(labelFor(i));
+      break;
+    default:
+      h.AddBus(labelFor(i), 0);
+      break;
+  }
+}
+
+std::string show(const Occupant& o) {
+  return std::string(o.Arrival) + "#" + std::to_string(o.Member);
+}
+
+// Every answer of `h` against the walk over its own lists and against `twin`, a hotel that was
+// built by the same admissions and never failed.
+void expectSameLedger(const Hotel& h, const Hotel& twin, std::mt19937_64& rng) {
+  const std::size_t n = twin.Arrivals().size();
+  ASSERT_EQ(h.Arrivals().size(), n) << "arrivals";
+  ASSERT_EQ(h.Transforms().size(), n) << "transforms";
+  std::vector<std::size_t> parties{0, n / 2, n - 1};
+  for (int i = 0; i < 6; ++i) {
+    parties.push_back(rng() % n);
+  }
+  for (const std::size_t p : parties) {
+    ASSERT_EQ(h.Arrivals()[p].Label(), twin.Arrivals()[p].Label()) << "party " << p;
+    ASSERT_EQ(h.Arrivals()[p].idx(), p);
+    ASSERT_EQ(h.Transforms()[p]->Name(), twin.Transforms()[p]->Name()) << "party " << p;
+    for (const std::uint64_t m : {std::uint64_t{0}, std::uint64_t{1}, std::uint64_t{rng()}}) {
+      const std::uint64_t room = h.Arrivals()[p].RoomOf(m);
+      ASSERT_EQ(room, walkRoomOf(h, p, m)) << "party " << p << " member " << m;
+      ASSERT_EQ(room, twin.Arrivals()[p].RoomOf(m)) << "party " << p << " member " << m;
+    }
+  }
+  std::vector<std::uint64_t> rooms{0, 1, 2, 3, 1000000, kMax - 1, kMax};
+  for (int i = 0; i < 12; ++i) {
+    rooms.push_back(i % 2 == 0 ? rng() % 4096 : rng());
+  }
+  for (const std::uint64_t r : rooms) {
+    const Occupant occ = h.WhoIsInRoom(r);
+    ASSERT_EQ(occ, walkWhoIsInRoom(h, r)) << "room " << r << ": " << show(occ);
+    ASSERT_EQ(show(occ), show(twin.WhoIsInRoom(r))) << "room " << r;
+  }
+}
+
+TEST(StrongGuarantee, AHotelWhoseAdmissionRunsOutOfMemoryIsLeftAsItWas) {
+  const std::set<std::size_t> failAt = positionsToFail();
+  const std::size_t last = *failAt.rbegin() + 8;
+  Hotel h = Hotel::New();
+  Hotel twin = Hotel::New();
+  std::mt19937_64 rng(14);
+  std::uint64_t injected = 0;
+  for (std::size_t i = 1; i <= last; ++i) {
+    if (failAt.count(i) != 0) {
+      injected += failEachAllocationInTurn([&] { admitNumber(h, i); },
+                                           [&] { expectSameLedger(h, twin, rng); });
+      ASSERT_FALSE(HasFatalFailure()) << "after a failed admission number " << i;
+    } else {
+      admitNumber(h, i);
+    }
+    admitNumber(twin, i);
+    if (failAt.count(i) != 0 || failAt.count(i - 1) != 0) {
+      ASSERT_NO_FATAL_FAILURE(expectSameLedger(h, twin, rng)) << "after admission " << i;
+    }
+  }
+  ASSERT_NO_FATAL_FAILURE(expectSameLedger(h, twin, rng));
+  std::printf("[oom] %llu allocations refused inside %zu admissions; every hotel answered as "
+              "before and as the walk\n",
+              static_cast<unsigned long long>(injected), failAt.size());
+}
+
+// The index alone: a push either completes or leaves every answer unchanged.
+TEST(StrongGuarantee, AnIndexPushThatRunsOutOfMemoryChangesNothing) {
+  const std::set<std::size_t> failAt = positionsToFail();
+  StackIndex index;
+  StackIndex twin;
+  std::mt19937_64 rng(15);
+  std::uint64_t injected = 0;
+  const auto same = [&] {
+    ASSERT_EQ(index.size(), twin.size());
+    for (int q = 0; q < 16 && twin.size() > 0; ++q) {
+      const std::size_t from = rng() % twin.size();
+      const std::uint64_t x = q % 2 == 0 ? rng() % 4096 : rng();
+      ASSERT_EQ(index.forward(from, x), twin.forward(from, x)) << "from " << from;
+      const StackIndex::Stop a = index.invert(x);
+      const StackIndex::Stop b = twin.invert(x);
+      ASSERT_EQ(a.refusedBy, b.refusedBy) << "room " << x;
+      ASSERT_EQ(a.room, b.room) << "room " << x;
+    }
+  };
+  for (std::size_t i = 1; i <= *failAt.rbegin() + 8; ++i) {
+    const Renumbering step{i % 3 == 0 ? 1U : 0U, i % 3 == 0 ? 0U : i % 7};
+    if (failAt.count(i) != 0) {
+      injected += failEachAllocationInTurn([&] { index.push(step); }, same);
+      ASSERT_FALSE(HasFatalFailure()) << "after a failed push number " << i;
+    } else {
+      index.push(step);
+    }
+    twin.push(step);
+    ASSERT_NO_FATAL_FAILURE(same()) << "after push " << i;
+  }
+  EXPECT_GT(injected, 0U);
+  std::printf("[oom] %llu allocations refused inside %zu index pushes; every answer unchanged\n",
+              static_cast<unsigned long long>(injected), failAt.size());
+}
+
+}  // namespace
+}  // namespace brenlow
