@@ -1,7 +1,7 @@
 # add_manual_page(<name>): section-1 manual page <name>.1 from the current source folder, with
 # @PROJECT_VERSION@ filled in, compressed (gzip -9n, as Debian ships manual pages) and installed
-# under share/man/man1. With tests on, a test lints it: with mandoc where it is installed (CI
-# installs it), otherwise with groff's own warnings.
+# under share/man/man1 with the programs. With tests on, a test lints it: with mandoc where it
+# is installed (CI installs it), otherwise with groff's own warnings.
 find_program(GZIP_EXECUTABLE gzip REQUIRED)
 find_program(MANDOC_EXECUTABLE mandoc)
 find_program(GROFF_EXECUTABLE groff)
@@ -15,8 +15,10 @@ function(add_manual_page name)
     DEPENDS ${page}
     COMMENT "Compressing the manual page ${name}(1)")
   add_custom_target(${name}_manual ALL DEPENDS ${page}.gz)
-  install(FILES ${page}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-  if(NOT BUILD_TESTING)
+  if(BRENLOW_SKARDE_INSTALL)
+    install(FILES ${page}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT programs)
+  endif()
+  if(NOT BRENLOW_SKARDE_BUILD_TESTS)
     return()
   endif()
   if(MANDOC_EXECUTABLE)

@@ -55,7 +55,8 @@ class Simulation {
 // Threads for the default pool: one per hardware thread, the caller included, but never more
 // than the processes a step has tasks for. Unknown hardware (0) gets 1: the caller alone.
 constexpr unsigned poolThreads(unsigned hardware) noexcept {
-  return hardware == 0 ? 1U : (hardware < Simulation::kProcesses ? hardware : Simulation::kProcesses);
+  return hardware == 0 ? 1U
+                       : (hardware < Simulation::kProcesses ? hardware : Simulation::kProcesses);
 }
 
 // The fixed roster with a closed domain. Without a runner it ticks on a WorkerPool of

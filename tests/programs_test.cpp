@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <string>
-#include <tuple>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include <unistd.h>
@@ -166,8 +166,8 @@ TEST(SingleWrite, EachReportLeavesInOneWrite) {
     ASSERT_GE(fd, 0);
     ::close(fd);
     const ProgramRun run = runProgram(
-        strace, {.args = {"-f", "-qq", "-e", "trace=write,writev,pwrite64,pwritev,pwritev2",
-                          "-e", "signal=none", "-o", log, program.path}});
+        strace, {.args = {"-f", "-qq", "-e", "trace=write,writev,pwrite64,pwritev,pwritev2", "-e",
+                          "signal=none", "-o", log, program.path}});
     const std::string calls = readFile(log);
     ::unlink(log);
     ASSERT_EQ(run.exitCode, 0) << program.name << ": " << run.err;
@@ -181,8 +181,8 @@ TEST(SingleWrite, EachReportLeavesInOneWrite) {
       }
       start = end + 1;
     }
-    EXPECT_EQ(writes.size(), 1U) << program.name << " made these write calls: "
-                                 << ::testing::PrintToString(writes);
+    EXPECT_EQ(writes.size(), 1U) << program.name
+                                 << " made these write calls: " << ::testing::PrintToString(writes);
   }
 #endif
 }

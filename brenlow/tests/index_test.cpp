@@ -169,9 +169,10 @@ INSTANTIATE_TEST_SUITE_P(
         EdgeStack{"undo_offset_one_past_the_top_room", {kGuest, bus(kMax), kGuest}},
         // Shifted blocks of every size below, 64 and more doublings above them: every block
         // that spans the doublings undoes by 2^64 or more.
-        EdgeStack{"seventy_doublings_above_shifted_blocks",
-                  join({repeat(7, bus(3)), {bus(kTop)}, repeat(8, kGuest), repeat(70, kFleet),
-                        {bus(1)}})},
+        EdgeStack{
+            "seventy_doublings_above_shifted_blocks",
+            join(
+                {repeat(7, bus(3)), {bus(kTop)}, repeat(8, kGuest), repeat(70, kFleet), {bus(1)}})},
         // Entries 0-63 shift by 189 in all, 64-127 double 64 times: the block of all 128
         // refuses every room, 189 included (undoing it would need 189 * 2^64).
         EdgeStack{"sixty_four_doublings_above_a_shifted_block_of_sixty_four",
@@ -201,19 +202,24 @@ TEST(StackIndex, ASingleEntryRefusesOrUndoes) {
     std::uint64_t before;
   };
   const Case cases[] = {
-      {{0, 5}, 3, 0, 3},          {{0, 5}, 5, std::nullopt, 0}, {{1, 0}, 7, 0, 7},
-      {{1, 0}, 8, std::nullopt, 4}, {{0, kMax}, kMax - 1, 0, kMax - 1},
-      {{0, kMax}, kMax, std::nullopt, 0}, {{0, 0}, kMax, std::nullopt, kMax},
-      {{63, 1}, 2, 0, 2},          {{63, 1}, kTop + 1, std::nullopt, 1},
+      {{0, 5}, 3, 0, 3},
+      {{0, 5}, 5, std::nullopt, 0},
+      {{1, 0}, 7, 0, 7},
+      {{1, 0}, 8, std::nullopt, 4},
+      {{0, kMax}, kMax - 1, 0, kMax - 1},
+      {{0, kMax}, kMax, std::nullopt, 0},
+      {{0, 0}, kMax, std::nullopt, kMax},
+      {{63, 1}, 2, 0, 2},
+      {{63, 1}, kTop + 1, std::nullopt, 1},
   };
   for (const Case& c : cases) {
     StackIndex index;
     index.push(c.step);
     const StackIndex::Stop stop = index.invert(c.room);
-    EXPECT_EQ(stop.refusedBy, c.refusedBy) << "x -> 2^" << c.step.d << " x + " << c.step.c
-                                           << ", room " << c.room;
-    EXPECT_EQ(stop.room, c.before) << "x -> 2^" << c.step.d << " x + " << c.step.c << ", room "
-                                   << c.room;
+    EXPECT_EQ(stop.refusedBy, c.refusedBy)
+        << "x -> 2^" << c.step.d << " x + " << c.step.c << ", room " << c.room;
+    EXPECT_EQ(stop.room, c.before)
+        << "x -> 2^" << c.step.d << " x + " << c.step.c << ", room " << c.room;
     EXPECT_EQ(index.forward(0, c.room), c.room) << "nothing lies above the only entry";
   }
 }

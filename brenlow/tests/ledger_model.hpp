@@ -13,6 +13,12 @@ namespace brenlow::model {
 // What kind of party holds an entry of the ledger.
 enum class Kind { Founders, Guest, Bus, InfiniteBus, Fleet };
 
+// One of the four kinds a party can be admitted as, picked by `roll` modulo 4.
+constexpr Kind admittedKind(std::uint64_t roll) noexcept {
+  constexpr Kind kinds[] = {Kind::Guest, Kind::Bus, Kind::InfiniteBus, Kind::Fleet};
+  return kinds[roll % 4];
+}
+
 // The outcome of one invariant check.
 enum class Verdict { Held, Wrapped, Broken };
 

@@ -78,20 +78,7 @@ struct Tally {
 
 void buildRandom(ScriptedHotel& h, Draw& draw, std::size_t admissions) {
   for (std::size_t i = 0; i < admissions; ++i) {
-    switch (draw.below(4)) {
-      case 0:
-        h.admit(Kind::Guest);
-        break;
-      case 1:
-        h.admit(Kind::Bus, draw.busSize());
-        break;
-      case 2:
-        h.admit(Kind::InfiniteBus);
-        break;
-      default:
-        h.admit(Kind::Fleet);
-        break;
-    }
+    h.admit(admittedKind(draw.below(4)), draw.busSize());
   }
 }
 

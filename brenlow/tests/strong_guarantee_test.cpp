@@ -146,9 +146,10 @@ TEST(StrongGuarantee, AHotelWhoseAdmissionRunsOutOfMemoryIsLeftAsItWas) {
     }
   }
   ASSERT_NO_FATAL_FAILURE(expectSameLedger(h, twin, rng));
-  std::printf("[oom] %llu allocations refused inside %zu admissions; every hotel answered as "
-              "before and as the walk\n",
-              static_cast<unsigned long long>(injected), failAt.size());
+  std::printf(
+      "[oom] %llu allocations refused inside %zu admissions; every hotel answered as "
+      "before and as the walk\n",
+      static_cast<unsigned long long>(injected), failAt.size());
 }
 
 // The index alone: a push either completes or leaves every answer unchanged.

@@ -214,7 +214,6 @@ struct ThrowCase {
   static constexpr unsigned kAll = ~0U;
 };
 
-
 void PrintTo(const ThrowCase& c, std::ostream* os) {
   *os << c.what;
 }
@@ -357,8 +356,8 @@ TEST(Simulation, SizesItsPoolToTheHardwareButNeverAboveFourThreads) {
     unsigned hardware;
     unsigned threads;
   };
-  for (const Case c : {Case{0, 1}, Case{1, 1}, Case{2, 2}, Case{3, 3}, Case{4, 4}, Case{5, 4},
-                       Case{64, 4}}) {
+  for (const Case c :
+       {Case{0, 1}, Case{1, 1}, Case{2, 2}, Case{3, 3}, Case{4, 4}, Case{5, 4}, Case{64, 4}}) {
     EXPECT_EQ(poolThreads(c.hardware), c.threads) << c.hardware << " hardware threads";
   }
   const Simulation sim = NewSimulation();

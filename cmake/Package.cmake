@@ -1,0 +1,34 @@
+# Two Debian packages, one per install component (cmake --workflow --preset package):
+# brenlow-skarde, the programs and their manual pages, and libbrenlow-dev, the ledger for
+# building against. The package preset links the programs dynamically, so their library
+# dependencies are computed (dpkg-shlibdeps).
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME brenlow-skarde)
+set(CPACK_PACKAGE_VENDOR "The brenlow and skarde developers")
+set(CPACK_PACKAGE_CONTACT "The brenlow and skarde developers <developers@brenlow-skarde.invalid>")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_ALL programs dev)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+
+set(CPACK_DEBIAN_PROGRAMS_PACKAGE_NAME brenlow-skarde)
+set(CPACK_DEBIAN_PROGRAMS_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PROGRAMS_PACKAGE_SHLIBDEPS ON)
+set(CPACK_COMPONENT_PROGRAMS_DESCRIPTION
+    "two exact narrations of resource allocation under unbounded demand\n\
+brenlow narrates a room allocator that is full from the start and still\n\
+admits a guest, a bus, an infinite bus and countably many infinite buses\n\
+without evicting anyone. skarde simulates container processes flooded\n\
+with virtual work that is held as counters only.")
+
+set(CPACK_DEBIAN_DEV_PACKAGE_NAME libbrenlow-dev)
+set(CPACK_DEBIAN_DEV_PACKAGE_SECTION libdevel)
+set(CPACK_COMPONENT_DEV_DESCRIPTION
+    "room ledger of brenlow (static library and headers)\n\
+A C++20 library that admits parties into a hotel whose rooms are all\n\
+taken, by stacking renumberings, and answers where a member sits in O(1)\n\
+and who holds a room in O(log n) admissions. This package holds the\n\
+headers, the static library, a CMake package and a pkg-config file.")
+include(CPack)

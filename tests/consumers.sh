@@ -1,0 +1,96 @@
+#!/usr/bin/env bash
+# Usage: tests/consumers.sh BUILD_DIR ROOMS_WALK
+# Installs the ledger from BUILD_DIR into a scratch prefix and uses it as a consumer would:
+#  1. the installed files are the expected ones, and the exported targets carry nothing private;
+#  2. every installed header compiles on its own with -Wall -Wextra -Wpedantic -Werror;
+#  3. examples/rooms builds with find_package(brenlow 0.2) and its table matches both the rows
+#     derived by hand (examples/rooms/expected.txt) and, for every room, the reference walk
+#     (ROOMS_WALK); the same source builds with g++ and pkg-config;
+#  4. a parent project that adds this repository with add_subdirectory, or with FetchContent
+#     from the local path, gets brenlow::ledger and nothing else.
+set -euo pipefail
+build=$(cd "$1" && pwd)
+walk=$2
+source=$(cd "$(dirname "$0")/.." && pwd)
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+fail() {
+  echo "consumers: $*" >&2
+  exit 1
+}
+generator=()
+if command -v ninja >/dev/null; then
+  generator=(-G Ninja)
+fi
+
+prefix=$scratch/prefix
+cmake --install "$build" --prefix "$prefix" >/dev/null
+libdir=$(cd "$prefix" && dirname "$(find . -name libbrenlow.a)")
+libdir=${libdir#./}
+
+# 1. The installed files.
+expected=$(sort <<EOF2
+bin/brenlow
+bin/skarde
+include/brenlow/hotel.hpp
+include/brenlow/pairing.hpp
+include/brenlow/placer.hpp
+include/brenlow/request.hpp
+include/brenlow/stack_index.hpp
+include/brenlow/transform.hpp
+$libdir/cmake/brenlow/brenlowConfig.cmake
+$libdir/cmake/brenlow/brenlowConfigVersion.cmake
+$libdir/cmake/brenlow/brenlowTargets-$(sed -n 's/^CMAKE_BUILD_TYPE:STRING=//p' "$build/CMakeCache.txt" | tr 'A-Z' 'a-z').cmake
+$libdir/cmake/brenlow/brenlowTargets.cmake
+$libdir/libbrenlow.a
+$libdir/pkgconfig/brenlow.pc
+share/doc/brenlow-skarde/changelog.gz
+share/doc/brenlow-skarde/copyright
+share/doc/libbrenlow-dev/changelog.gz
+share/doc/libbrenlow-dev/copyright
+share/man/man1/brenlow.1.gz
+share/man/man1/skarde.1.gz
+EOF2
+)
+installed=$(cd "$prefix" && find . -type f | sed 's|^\./||' | sort)
+[[ "$installed" == "$expected" ]] || fail $'installed files differ:\n'"$(diff <(echo "$expected") <(echo "$installed"))"
+if grep -nE -- '-W[a-z]|Werror|gtest|GTest|brenlow_model|test_support|walkthrough|skarde' \
+  "$prefix/$libdir"/cmake/brenlow/*.cmake "$prefix/$libdir/pkgconfig/brenlow.pc"; then
+  fail "something private reaches a consumer (above)"
+fi
+
+# 2. Every installed header on its own.
+for header in "$prefix"/include/brenlow/*.hpp; do
+  echo "#include <brenlow/$(basename "$header")>" |
+    g++ -std=c++20 -Wall -Wextra -Wpedantic -Werror -fsyntax-only -I"$prefix/include" -x c++ - ||
+    fail "$(basename "$header") does not compile on its own"
+done
+
+# 3. The rooms example, through the CMake package and through pkg-config.
+cmake -S "$source/examples/rooms" -B "$scratch/rooms" "${generator[@]}" \
+  -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$scratch/rooms" >/dev/null
+"$scratch/rooms/rooms" >"$scratch/rooms.txt"
+[[ $(wc -l <"$scratch/rooms.txt") -eq 321 ]] || fail "the rooms table does not have 5 x 64 rows"
+"$walk" | cmp - "$scratch/rooms.txt" || fail "the rooms example and the reference walk disagree"
+missing=$(grep -vxF -f "$scratch/rooms.txt" "$source/examples/rooms/expected.txt" || true)
+[[ -z "$missing" ]] || fail $'rows derived by hand that the example does not print:\n'"$missing"
+
+export PKG_CONFIG_PATH="$prefix/$libdir/pkgconfig"
+[[ "$(pkg-config --modversion brenlow)" == "$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")" ]] ||
+  fail "pkg-config reports another version"
+# shellcheck disable=SC2046 # the flags are meant to split
+g++ -std=c++20 "$source/examples/rooms/rooms.cpp" $(pkg-config --cflags --libs brenlow) \
+  -o "$scratch/rooms-pc"
+"$scratch/rooms-pc" | cmp - "$scratch/rooms.txt" || fail "the pkg-config build prints another table"
+
+# 4. As a subproject.
+for how in add_subdirectory fetchcontent; do
+  cmake -S "$source/tests/subproject" -B "$scratch/parent-$how" "${generator[@]}" \
+    -DBRENLOW_SOURCE="$source" -DHOW="$how" >"$scratch/parent.log" ||
+    { cat "$scratch/parent.log"; fail "a parent project cannot add the ledger with $how"; }
+  cmake --build "$scratch/parent-$how" >/dev/null || fail "the parent project ($how) does not build"
+  "$scratch/parent-$how/app" | cmp - <(echo "room 12 holds guest:alice#0") ||
+    fail "the parent project's program ($how) prints something else"
+done
+echo "consumers ok: $(wc -l <<<"$installed") files installed; find_package, pkg-config, add_subdirectory and FetchContent all work"
