@@ -16,7 +16,7 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PROGRAMS_PACKAGE_NAME brenlow-skarde)
 set(CPACK_DEBIAN_PROGRAMS_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PROGRAMS_PACKAGE_SHLIBDEPS ON)
-set(CPACK_COMPONENT_PROGRAMS_DESCRIPTION
+set(CPACK_DEBIAN_PROGRAMS_DESCRIPTION
     "two exact narrations of resource allocation under unbounded demand\n\
 brenlow narrates a room allocator that is full from the start and still\n\
 admits a guest, a bus, an infinite bus and countably many infinite buses\n\
@@ -25,7 +25,7 @@ with virtual work that is held as counters only.")
 
 set(CPACK_DEBIAN_DEV_PACKAGE_NAME libbrenlow-dev)
 set(CPACK_DEBIAN_DEV_PACKAGE_SECTION libdevel)
-set(CPACK_COMPONENT_DEV_DESCRIPTION
+set(CPACK_DEBIAN_DEV_DESCRIPTION
     "room ledger of brenlow (static library and headers)\n\
 A C++20 library that admits parties into a hotel whose rooms are all\n\
 taken, by stacking renumberings, and answers where a member sits in O(1)\n\
