@@ -31,7 +31,9 @@ class Arrival {
   const std::string& Label() const noexcept { return label_; }
   // Number of members, -1 for an infinite party. Recorded for callers; never consulted.
   std::int64_t Size() const noexcept { return size_; }
-  // The room the member holds now: its placer's room pushed through every later renumbering.
+  // The room the member holds now: its placer's room pushed through every later renumbering,
+  // wrapping modulo 2^64. Any member is accepted, also past a bus's size. O(1); the answer
+  // changes with every later admission. Never throws.
   std::uint64_t RoomOf(std::uint64_t member) const;
 
   std::size_t idx() const noexcept { return idx_; }
@@ -60,6 +62,7 @@ class InfiniteBuses {
  public:
   explicit InfiniteBuses(const Arrival& arr) noexcept : arr_(&arr) {}
 
+  // RoomOf(cantor(bus, seat)) of the fleet: O(1), any values, never throws.
   std::uint64_t SeatRoom(std::uint64_t bus, std::uint64_t seat) const;
   const Arrival& arr() const noexcept { return *arr_; }
 
@@ -71,8 +74,22 @@ class InfiniteBuses {
 // pushing one renumbering of everyone before it. It keeps two parallel lists, one entry per
 // admission, and no table of rooms; both queries compose the stack of renumberings, through an
 // index over it (O(1) forwards, O(log n) backwards) that gives exactly the answers of applying
-// the renumberings one by one. It owns every arrival and transformer. Arrivals point back to it,
-// so it can be neither copied nor moved: create it with New() and use it in place.
+// the renumberings one by one, wrap-around modulo 2^64 included.
+//
+// Ownership: the hotel owns every arrival, transformer and placer for its whole life and never
+// removes one; the references the admissions return, and the labels an Occupant views, stay
+// valid as long as the hotel lives. Arrivals point back to it, so it can be neither copied nor
+// moved: create it with New() (guaranteed copy elision) and use it in place.
+//
+// Memory: about 175 bytes per admission (its label included), whatever the size of the party.
+//
+// Thread safety: the const queries (RoomOf, SeatRoom, WhoIsInRoom, IsOccupied, Arrivals,
+// Transforms) read only and may run from any number of threads at once, as long as no admission
+// runs. An admission needs exclusive access: nothing else may touch the hotel meanwhile.
+//
+// Failure: the queries never throw and accept any 64-bit value. An admission allocates; when an
+// allocation fails it throws std::bad_alloc and leaves the hotel exactly as it was (both lists,
+// the index and every answer): the strong guarantee.
 class Hotel {
  public:
   static Hotel New();
@@ -83,18 +100,27 @@ class Hotel {
   Hotel& operator=(Hotel&&) = delete;
   ~Hotel() = default;
 
+  // Admissions, each amortised O(1) time and one entry in each list. Everyone admitted before
+  // moves (n -> n+1, n -> n+k or n -> 2n) and the newcomers take exactly the rooms that frees.
+  // The returned reference is owned by the hotel. Labels are not checked for uniqueness.
+  //   AddGuest: "guest:" + req.ID, in room 0.
+  //   AddBus: "bus:" + label, members 0 .. k-1 in rooms 0 .. k-1 (k = 0 admits nobody).
+  //   AddInfiniteBus: "inf-bus:" + label, member m in room 2m + 1.
+  //   AddInfiniteBuses: "inf-buses:" + label, a fleet: seat s of bus b is member cantor(b, s).
   const Arrival& AddGuest(const Request& req);
   const Arrival& AddBus(std::string_view label, std::uint64_t k);
   const Arrival& AddInfiniteBus(std::string_view label);
   InfiniteBuses AddInfiniteBuses(std::string_view label);
 
-  // Undoes the renumberings from the newest down until one refuses the room: that admission's
-  // party holds it. A room no renumbering refuses belongs to the founding residents.
+  // Who holds the room: the renumberings undone from the newest down until one refuses the
+  // room, whose party holds it; a room none refuses belongs to the founding residents.
+  // O(log admissions), any room, never throws.
   Occupant WhoIsInRoom(std::uint64_t room) const;
   // Always true: every room has exactly one occupant. Asks WhoIsInRoom all the same.
   bool IsOccupied(std::uint64_t room) const;
 
   // Read-only views of both lists, in admission order; entry i of each belongs to admission i.
+  // They stay valid while the hotel lives, but an admission may move the transformers' span.
   const std::deque<Arrival>& Arrivals() const noexcept { return arrivals_; }
   std::span<const std::unique_ptr<const Transformer>> Transforms() const noexcept {
     return transforms_;

@@ -7,7 +7,8 @@ namespace brenlow {
 
 // Seats the members of one party (0, 1, 2, ...) on exactly the rooms its own admission freed,
 // counted in the numbering that holds right after that admission. Room and Member are inverse
-// on those rooms. Implementations are immutable values.
+// on those rooms. Implementations are immutable values: every call is O(1), never throws
+// (Describe may throw std::bad_alloc) and may run from any number of threads at once.
 class Placer {
  public:
   virtual ~Placer() = default;

@@ -32,7 +32,10 @@ struct Preimage {
 
 // An index over a stack of renumberings, entry 0 at the bottom, so that pushing a room through
 // every later entry and inverting a room down the stack take O(1) and O(log n) steps instead of
-// one step per entry. Pushing an entry costs amortised O(1). Owns its arrays; a plain value.
+// one step per entry. Pushing an entry costs amortised O(1) time and about 32 bytes. Owns its
+// arrays; a plain value. Const calls may run concurrently; push needs exclusive access and
+// gives the strong guarantee: when an allocation fails it throws std::bad_alloc and the index
+// is unchanged.
 //
 // Invariants, for a stack of n entries T_0 .. T_{n-1}:
 //  - prefix_[i] is T_i o ... o T_0 in closed form (D_i, C_i): x -> 2^(D_i) x + C_i mod 2^64.

@@ -8,7 +8,9 @@ namespace brenlow {
 
 // The renumbering one admission applies to every room occupied before it. Apply maps an old room
 // to its new room; Invert maps a new room back, or refuses (nullopt) when the room lies outside
-// the image, i.e. it was freed by this admission. Implementations are immutable values.
+// the image, i.e. it was freed by this admission. Implementations are immutable values: every
+// call is O(1), accepts any room, never throws (Name may throw std::bad_alloc) and may run from
+// any number of threads at once.
 class Transformer {
  public:
   virtual ~Transformer() = default;
