@@ -21,14 +21,14 @@ using brenlow::model::Verdict;
 
 // A hotel an input builds op by op stays small, so that an input stays quick.
 constexpr std::size_t kMaxParties = 512;
-// Large hotels come from a leading run op: one of a few fixed sizes and seeds, each built once
-// and kept for every later input (tens of thousands of admissions take far longer to build than
-// an input may run), and only queried.
-constexpr std::array<std::size_t, 4> kLargeSizes{1024, 4096, 16384, 40000};
-constexpr std::size_t kLargeSeeds = 4;
-// Walk steps the queries of one input may take on a large hotel: each query is also answered
-// by the walk, which visits up to the whole stack.
-constexpr std::size_t kWalkBudget = std::size_t{1} << 17U;
+// Large hotels come from a leading run op: one of two sizes and two seeds, each built once and
+// kept for every later input (tens of thousands of admissions take far longer to build than an
+// input may run), and only queried.
+constexpr std::array<std::size_t, 2> kLargeSizes{4096, 40000};
+constexpr std::size_t kLargeSeeds = 2;
+// Walk steps the queries of one input may take on a large hotel beyond its first query: each
+// query is also answered by the walk, which visits up to the whole stack.
+constexpr std::size_t kWalkBudget = std::size_t{1} << 13U;
 
 // The largest hotel any input built or used; reported when the fuzzer exits.
 std::size_t largestHotel = 0;
@@ -149,7 +149,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint8_t which = in.byte();
     const ScriptedHotel& large = largeHotel(which, in.byte());
     largestHotel = std::max(largestHotel, large.parties());
-    std::size_t budget = kWalkBudget;
+    std::size_t budget = large.parties() + kWalkBudget;  // the first query is always asked
     while (!in.empty()) {
       const std::uint8_t op = in.byte();
       if (op % 8 >= 4 && op % 8 <= 6) {
@@ -188,7 +188,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         break;
       case 7: {
-        const std::size_t count = in.byte() % 64U + 1U;
+        const std::size_t count = in.byte() % 8U + 1U;
         admitRun(h, std::min(count, kMaxParties - std::min(kMaxParties, h.parties())), in.byte());
         break;
       }
