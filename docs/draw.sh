@@ -74,26 +74,29 @@ GNUPLOT
 build/release/bin/skarde >"$work/skarde.txt"
 # tick phase process-index work-this-tick queue, from the trace lines:
 # "[t=06 SKARDE    ] * varn (caster) work=480   q=0      ovf=0         | ! worker-a ..."
+# One block per process (blocks apart by two empty lines), so that each is a line of its own.
 awk '/^\[t=/ {
   tick = substr($1, 4) + 0; phase = $2; sub(/\]$/, "", phase)
   n = split($0, segments, "|")
   for (i = 1; i < n; ++i) {
     match(segments[i], /work=[0-9]+/); work = substr(segments[i], RSTART + 5, RLENGTH - 5)
     match(segments[i], /q=[0-9]+/); queue = substr(segments[i], RSTART + 2, RLENGTH - 2)
-    print tick, phase, i - 1, work - last[i], queue
+    rows[i - 1] = rows[i - 1] tick " " phase " " (i - 1) " " (work - last[i]) " " queue "\n"
     last[i] = work
   }
-}' "$work/skarde.txt" >"$work/flood.dat"
-[[ $(wc -l <"$work/flood.dat") -eq 76 ]] || fail "skarde printed an unexpected number of trace lines"
+  processes = n - 1
+}
+END { for (p = 0; p < processes; ++p) printf "%s%s", (p ? "\n\n" : ""), rows[p] }' "$work/skarde.txt" >"$work/flood.dat"
+[[ $(grep -c . "$work/flood.dat") -eq 76 ]] || fail "skarde printed an unexpected number of trace lines"
 # The phases as shaded bands, from the ticks the trace gives each label.
-awk '{ if (!($2 in first)) { first[$2] = $1; order[++n] = $2 } last[$2] = $1 }
+awk 'NF { if (!($2 in first)) { first[$2] = $1; order[++n] = $2 } last[$2] = $1 }
 END {
   split("#e8f4e8 #fde4e1 #e3ecf9", shade, " ")
   for (i = 1; i <= n; ++i) {
     p = order[i]
     name = p == "normal" ? "phase 1: normal" : p == "SKARDE" ? "phase 2: domain open (flood)" : "phase 3: recovery"
     printf "set object %d rect from %s, graph 0 to %s, graph 1 fc rgb \"%s\" fs solid 1.0 noborder behind\n", i, first[p] - 0.5, last[p] + 0.5, shade[i]
-    printf "set label %d \"%s\" at %s, graph 1.06 center font \"sans,11\"\n", i, name, (first[p] + last[p]) / 2
+    printf "set label %d \"%s\" at %s, graph 0.93 center font \"sans,11\" front\n", i, name, (first[p] + last[p]) / 2
   }
 }' "$work/flood.dat" >"$work/phases.gp"
 gnuplot <<GNUPLOT
@@ -106,19 +109,17 @@ set xtics 1, 1, 19
 set grid ytics
 set key outside right top
 set ylabel "useful work this tick"
-set yrange [-5:135]
-set title "work done per tick"
+set yrange [-5:140]
 process(i) = i == 0 ? "varn (caster)" : i == 1 ? "worker-a" : i == 2 ? "worker-b" : "worker-c"
-plot for [i=0:3] "$work/flood.dat" using (\$3 == i ? \$1 : NaN):4 with linespoints lw 2 pt 7 ps 0.7 title process(i)
-set title "queue depth after the tick (log scale; 0 drawn at the bottom)"
-set ylabel "queued units"
+# Each process a little apart on the tick axis, so that equal values do not hide each other.
+apart(i) = (i - 1.5) * 0.12
+plot for [i=0:3] "$work/flood.dat" index i using (\$1 + apart(i)):4 with linespoints lw 2 pt 7 ps 0.6 title process(i)
+set ylabel "queued units (log scale; 0 at the bottom)"
 set xlabel "tick"
 set logscale y
-set yrange [0.8:20000]
-set ytics ("0" 1, "10" 10, "100" 100, "1 000" 1000, "9 900" 9900) 
-unset grid
-set grid ytics
-plot for [i=0:3] "$work/flood.dat" using (\$3 == i ? \$1 : NaN):(\$5 < 1 ? 1 : \$5) with linespoints lw 2 pt 7 ps 0.7 title process(i)
+set yrange [0.8:40000]
+set ytics ("0" 1, "10" 10, "100" 100, "1 000" 1000, "9 900" 9900)
+plot for [i=0:3] "$work/flood.dat" index i using (\$1 + apart(i)):(\$5 < 1 ? 1 : \$5) with linespoints lw 2 pt 7 ps 0.6 title process(i)
 unset multiplot
 GNUPLOT
 
