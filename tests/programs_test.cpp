@@ -78,6 +78,13 @@ INSTANTIATE_TEST_SUITE_P(BothPrograms, HostileOutput,
                                   conditionName(std::get<1>(row.param));
                          });
 
+// Whether the programs under test are built with a sanitizer (as this test is).
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
 // The full path of a program on the PATH, or "" when there is none.
 std::string onPath(const std::string& name) {
   const char* path = std::getenv("PATH");
@@ -100,14 +107,18 @@ enum class Refusal {
   AddressSpace,  // 6 MiB of address space: a thread's default stack cannot be mapped
 };
 
+void PrintTo(Refusal r, std::ostream* os) {
+  *os << (r == Refusal::Threads ? "threads" : "address_space");
+}
+
 class RefusedResources : public ::testing::TestWithParam<std::tuple<Program, Refusal>> {};
 
 // With fewer threads, or none, the programs print the same transcript: the tick tasks are
 // independent, so the caller runs whatever no worker could.
 TEST_P(RefusedResources, SameTranscriptExitZeroNothingOnStderr) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-  GTEST_SKIP() << "a sanitizer's runtime needs far more address space and threads than this";
-#else
+  if (kSanitized) {
+    GTEST_SKIP() << "a sanitizer's runtime needs far more address space and threads than this";
+  }
   const auto& [program, refusal] = GetParam();
   ProgramRun run;
   if (refusal == Refusal::AddressSpace) {
@@ -137,7 +148,6 @@ TEST_P(RefusedResources, SameTranscriptExitZeroNothingOnStderr) {
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(firstDifference(readFile(program.expected), run.out), "");
-#endif
 }
 
 INSTANTIATE_TEST_SUITE_P(BothPrograms, RefusedResources,
@@ -145,17 +155,16 @@ INSTANTIATE_TEST_SUITE_P(BothPrograms, RefusedResources,
                                             ::testing::Values(Refusal::Threads,
                                                               Refusal::AddressSpace)),
                          [](const auto& row) {
-                           return std::string(std::get<0>(row.param).name) +
-                                  (std::get<1>(row.param) == Refusal::Threads ? "_threads"
-                                                                              : "_address_space");
+                           return std::string(std::get<0>(row.param).name) + "_" +
+                                  ::testing::PrintToString(std::get<1>(row.param));
                          });
 
 // Each report leaves in one write system call, whatever its length: the programs buffer it
 // whole and flush it at exit. Counted by strace, where it is installed.
 TEST(SingleWrite, EachReportLeavesInOneWrite) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-  GTEST_SKIP() << "a sanitizer's runtime writes on its own account";
-#else
+  if (kSanitized) {
+    GTEST_SKIP() << "a sanitizer's runtime writes on its own account";
+  }
   const std::string strace = onPath("strace");
   if (strace.empty()) {
     GTEST_SKIP() << "strace is missing";
@@ -184,7 +193,6 @@ TEST(SingleWrite, EachReportLeavesInOneWrite) {
     EXPECT_EQ(writes.size(), 1U) << program.name
                                  << " made these write calls: " << ::testing::PrintToString(writes);
   }
-#endif
 }
 
 // Hundreds of consecutive runs, some of them two at a time so that the machine is busy and the

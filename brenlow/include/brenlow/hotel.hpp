@@ -120,7 +120,8 @@ class Hotel {
   bool IsOccupied(std::uint64_t room) const;
 
   // Read-only views of both lists, in admission order; entry i of each belongs to admission i.
-  // They stay valid while the hotel lives, but an admission may move the transformers' span.
+  // Arrivals() refers to the hotel's own list and stays valid while the hotel lives; the span
+  // Transforms() returns is invalidated by the next admission (not the transformers it shows).
   const std::deque<Arrival>& Arrivals() const noexcept { return arrivals_; }
   std::span<const std::unique_ptr<const Transformer>> Transforms() const noexcept {
     return transforms_;
