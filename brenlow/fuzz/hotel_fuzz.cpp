@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "ledger_model.hpp"
 
@@ -33,7 +34,12 @@ constexpr std::size_t kWalkBudget = std::size_t{1} << 13U;
 // The largest hotel any input built or used; reported when the fuzzer exits.
 std::size_t largestHotel = 0;
 
+// libFuzzer may run the exit handlers more than once as it ends; say it once.
 void reportLargestHotel() {
+  static bool reported = false;
+  if (std::exchange(reported, true)) {
+    return;
+  }
   std::fprintf(stderr, "largest hotel: %zu admissions\n", largestHotel);
 }
 
