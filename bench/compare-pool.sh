@@ -8,11 +8,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 rev=${1:-c296bdc}
 rounds=${ROUNDS:-6}
-if ! command -v jq >/dev/null; then
-  echo "compare-pool: installing jq (Debian package)"
-  apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends jq >/dev/null
-fi
+source bench/install-missing.sh
+install_missing jq:jq
 
 cmake --preset bench >/dev/null
 cmake --build --preset bench --target sim_bench >/dev/null

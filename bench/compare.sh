@@ -10,14 +10,8 @@ cd "$(dirname "$0")/.."
 rounds=${ROUNDS:-20}
 runs=${RUNS:-30}
 
-missing=()
-command -v hyperfine >/dev/null || missing+=(hyperfine)
-command -v jq >/dev/null || missing+=(jq)
-[[ -x /usr/bin/time ]] || missing+=(time)
-if ((${#missing[@]} > 0)); then
-  apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
-fi
+source bench/install-missing.sh
+install_missing hyperfine:hyperfine jq:jq /usr/bin/time:time
 
 cmake --workflow --preset release >/dev/null
 cmake --preset bench >/dev/null

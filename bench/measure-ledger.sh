@@ -9,11 +9,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 out=${1:-docs/data/ledger-queries.dat}
 
-if ! command -v jq >/dev/null; then
-  echo "measure-ledger: installing jq (Debian package)"
-  apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends jq >/dev/null
-fi
+source bench/install-missing.sh
+install_missing jq:jq
 cmake --preset bench >/dev/null
 cmake --build --preset bench --target hotel_bench >/dev/null
 json=$(mktemp)

@@ -39,19 +39,19 @@ const Arrival& Hotel::admit(std::string label, std::int64_t size,
   // leaves both lists and the index exactly as they were.
   transforms_.push_back(std::move(t));
   try {
-    const Arrival& added =
-        arrivals_.emplace_back(*this, std::move(label), size, arrivals_.size(), std::move(p));
-    try {
-      index_.push(step);
-    } catch (...) {
-      arrivals_.pop_back();
-      throw;
-    }
-    return added;
+    arrivals_.emplace_back(*this, std::move(label), size, arrivals_.size(), std::move(p));
   } catch (...) {
     transforms_.pop_back();
     throw;
   }
+  try {
+    index_.push(step);
+  } catch (...) {
+    arrivals_.pop_back();
+    transforms_.pop_back();
+    throw;
+  }
+  return arrivals_.back();
 }
 
 const Arrival& Hotel::AddGuest(const Request& req) {

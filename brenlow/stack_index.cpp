@@ -70,20 +70,21 @@ void StackIndex::push(Renumbering step) {
   // new size), and at most one level is new.
   const std::size_t n = prefix_.size() + 1;
   const auto levels = static_cast<std::size_t>(std::countr_zero(n));
+  const bool opensLevel = levels > blocks_.size();
   roomForOneMore(prefix_);
   std::vector<Preimage> newLevel;
-  if (levels > blocks_.size()) {
+  if (opensLevel) {
     roomForOneMore(blocks_);
     newLevel.reserve(1);
   }
-  for (std::size_t level = 0; level < std::min(levels, blocks_.size()); ++level) {
+  for (std::size_t level = 0; level < blocks_.size() && level < levels; ++level) {
     roomForOneMore(blocks_[level]);
   }
 
   // Nothing below allocates: every vector has room for its new element.
   const Prefix below = prefix_.empty() ? Prefix{} : prefix_.back();
   prefix_.push_back({below.D + step.d, (below.C << step.d) + step.c});
-  if (levels > blocks_.size()) {
+  if (opensLevel) {
     blocks_.push_back(std::move(newLevel));
   }
   // Each level whose newest block just completed a pair hands the pair up one level.

@@ -20,12 +20,10 @@ fail() {
   exit 1
 }
 
-if ! command -v gnuplot >/dev/null; then
-  echo "docs/draw.sh: gnuplot is missing; installing Debian's gnuplot-nox"
-  { apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends gnuplot-nox >/dev/null; } ||
-    fail "cannot install gnuplot-nox (run as root, or install it: apt-get install gnuplot-nox)"
-  command -v gnuplot >/dev/null || fail "gnuplot is still missing after installing gnuplot-nox"
-fi
+source bench/install-missing.sh
+install_missing gnuplot:gnuplot-nox ||
+  fail "cannot install gnuplot-nox (run as root, or install it: apt-get install gnuplot-nox)"
+command -v gnuplot >/dev/null || fail "gnuplot is still missing after installing gnuplot-nox"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

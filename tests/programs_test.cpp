@@ -181,17 +181,10 @@ TEST(SingleWrite, EachReportLeavesInOneWrite) {
     ::unlink(log);
     ASSERT_EQ(run.exitCode, 0) << program.name << ": " << run.err;
     EXPECT_EQ(firstDifference(readFile(program.expected), run.out), "") << program.name;
-    std::vector<std::string> writes;
-    std::string::size_type start = 0;
-    while (start < calls.size()) {
-      const auto end = std::min(calls.find('\n', start), calls.size());
-      if (const std::string line = calls.substr(start, end - start); !line.empty()) {
-        writes.push_back(line.substr(0, 60));
-      }
-      start = end + 1;
-    }
-    EXPECT_EQ(writes.size(), 1U) << program.name
-                                 << " made these write calls: " << ::testing::PrintToString(writes);
+    // strace writes one line per call (it shortens the data it shows).
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), '\n'), 1)
+        << program.name << " made these write calls:\n"
+        << calls;
   }
 }
 
