@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <tuple>
 #include <vector>
@@ -85,6 +86,14 @@ constexpr bool kSanitized = true;
 constexpr bool kSanitized = false;
 #endif
 
+// The processor whose emulator (qemu-user, through binfmt_misc) runs the programs under test,
+// or "" when they run natively.
+#ifdef BRENLOW_SKARDE_EMULATED
+constexpr std::string_view kEmulated = BRENLOW_SKARDE_EMULATED;
+#else
+constexpr std::string_view kEmulated;
+#endif
+
 // The full path of a program on the PATH, or "" when there is none.
 std::string onPath(const std::string& name) {
   const char* path = std::getenv("PATH");
@@ -118,6 +127,10 @@ class RefusedResources : public ::testing::TestWithParam<std::tuple<Program, Ref
 TEST_P(RefusedResources, SameTranscriptExitZeroNothingOnStderr) {
   if (kSanitized) {
     GTEST_SKIP() << "a sanitizer's runtime needs far more address space and threads than this";
+  }
+  if (!kEmulated.empty()) {
+    GTEST_SKIP() << "the programs run under qemu-" << kEmulated
+                 << ", which itself needs a thread and more than 6 MiB of address space";
   }
   const auto& [program, refusal] = GetParam();
   ProgramRun run;

@@ -4,12 +4,12 @@
 
 #include <atomic>
 #include <cstdint>
-#include <random>
 #include <thread>
 #include <vector>
 
 #include "brenlow/pairing.hpp"
 #include "ledger_model.hpp"
+#include "seeded_draw.hpp"
 
 namespace brenlow::model {
 namespace {
@@ -26,9 +26,10 @@ struct Asked {
 
 TEST(ConcurrentQueries, ManyThreadsAskOneHotelAndAllAgreeWithTheWalk) {
   ScriptedHotel h;
-  std::mt19937_64 rng(13);
+  testing_support::SeededDraw draw(13);
   while (h.parties() < 3000) {
-    h.admit(admittedKind(rng()), rng() % 40);
+    const Kind kind = admittedKind(draw.any());
+    h.admit(kind, draw.below(40));
   }
   const Hotel& hotel = h.hotel();
   std::vector<std::size_t> fleets;
@@ -39,17 +40,17 @@ TEST(ConcurrentQueries, ManyThreadsAskOneHotelAndAllAgreeWithTheWalk) {
   }
   std::vector<Asked> questions;
   for (int i = 0; i < 300; ++i) {
-    const std::size_t party = rng() % h.parties();
+    const std::size_t party = draw.index(h.parties());
     const auto members = h.members(party);
     if (members != std::uint64_t{0}) {
-      const std::uint64_t m = members ? rng() % *members : rng() % 1000;
+      const std::uint64_t m = members ? draw.below(*members) : draw.below(1000);
       questions.push_back({Asked::What::Member, party, m, 0, walkRoomOf(hotel, party, m)});
     }
-    const std::uint64_t room = i % 2 == 0 ? rng() % 100000 : rng();
+    const std::uint64_t room = i % 2 == 0 ? draw.below(100000) : draw.any();
     questions.push_back({Asked::What::Room, 0, room, 0, 0, walkWhoIsInRoom(hotel, room)});
-    const std::size_t fleet = fleets[rng() % fleets.size()];
-    const std::uint64_t bus = rng() % 50;
-    const std::uint64_t seat = rng() % 50;
+    const std::size_t fleet = fleets[draw.index(fleets.size())];
+    const std::uint64_t bus = draw.below(50);
+    const std::uint64_t seat = draw.below(50);
     questions.push_back(
         {Asked::What::Seat, fleet, bus, seat, walkRoomOf(hotel, fleet, cantor(bus, seat))});
   }

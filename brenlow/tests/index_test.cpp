@@ -6,13 +6,13 @@
 #include <limits>
 #include <optional>
 #include <ostream>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "brenlow/pairing.hpp"
 #include "brenlow/stack_index.hpp"
 #include "ledger_model.hpp"
+#include "seeded_draw.hpp"
 
 namespace brenlow::model {
 namespace {
@@ -225,13 +225,10 @@ TEST(StackIndex, ASingleEntryRefusesOrUndoes) {
 }
 
 // Random numbers at the scales that matter: small, around the top bit and at the very top.
-class Draw {
+class Draw : public testing_support::SeededDraw {
  public:
-  explicit Draw(std::uint64_t seed) : rng_(seed) {}
+  using SeededDraw::SeededDraw;
 
-  std::uint64_t below(std::uint64_t n) {
-    return std::uniform_int_distribution<std::uint64_t>(0, n - 1)(rng_);
-  }
   std::uint64_t room() {
     switch (below(5)) {
       case 0:
@@ -240,10 +237,12 @@ class Draw {
         return kMax - below(1000);
       case 2:
         return kTop - 500 + below(1000);
-      case 3:
-        return rng_() >> below(64);
+      case 3: {
+        const std::uint64_t shift = below(64);
+        return any() >> shift;
+      }
       default:
-        return rng_();
+        return any();
     }
   }
   std::uint64_t busSize() {
@@ -259,12 +258,9 @@ class Draw {
       case 4:
         return std::uint64_t{1} << below(64);
       default:
-        return rng_();
+        return any();
     }
   }
-
- private:
-  std::mt19937_64 rng_;
 };
 
 // A random stack of `admissions`, with the wrap-prone cases mixed in: empty and huge buses, and
@@ -306,15 +302,16 @@ TEST(IndexAgainstTheWalk, RandomHotelsUpToTenThousandAdmissions) {
         diff.room(draw.room());
         // Founding residents: forwards and backwards through the whole stack.
         diff.member(0, draw.below(4) == 0 ? draw.room() : draw.below(100));
-        const std::size_t party = draw.below(h.parties());
+        const std::size_t party = draw.index(h.parties());
         const auto members = h.members(party);
         if (members != std::uint64_t{0}) {
-          const std::uint64_t edge = kEdgeMembers[draw.below(kEdgeMembers.size())];
+          const std::uint64_t edge = kEdgeMembers[draw.index(kEdgeMembers.size())];
           const std::uint64_t any = draw.below(2) == 0 ? edge : draw.room();
           diff.member(party, members ? any % *members : any);
         }
         if (h.kind(party) == Kind::Fleet) {
-          diff.seat(party, draw.below(1000), draw.room());
+          const std::uint64_t bus = draw.below(1000);
+          diff.seat(party, bus, draw.room());
         }
       }
       queries += diff.queries();
@@ -329,24 +326,23 @@ TEST(IndexAgainstTheWalk, RandomHotelsUpToTenThousandAdmissions) {
 // The index on its own, with renumberings of any d below 64 (the hotel only uses 0 and 1),
 // against applying and undoing them one by one.
 TEST(StackIndex, AnyPowerOfTwoAgreesWithOneStepAtATime) {
-  std::mt19937_64 rng(7);
-  const auto below = [&rng](std::uint64_t n) {
-    return std::uniform_int_distribution<std::uint64_t>(0, n - 1)(rng);
-  };
+  testing_support::SeededDraw draw(7);
+  const auto below = [&draw](std::uint64_t n) { return draw.below(n); };
   for (int stack = 0; stack < 200; ++stack) {
     StackIndex index;
     std::vector<Renumbering> steps;
-    const std::size_t size = 1 + below(300);
+    const std::size_t size = 1 + draw.index(300);
     while (steps.size() < size) {
-      const Renumbering step{below(3) == 0 ? below(64) : below(2),
-                             below(3) == 0 ? rng() : below(20)};
+      const std::uint64_t d = below(3) == 0 ? below(64) : below(2);
+      const std::uint64_t c = below(3) == 0 ? draw.any() : below(20);
+      const Renumbering step{d, c};
       steps.push_back(step);
       index.push(step);
     }
     ASSERT_EQ(index.size(), steps.size());
     for (int q = 0; q < 50; ++q) {
-      const std::size_t from = below(size);
-      const std::uint64_t x = below(2) == 0 ? below(1000) : rng();
+      const std::size_t from = draw.index(size);
+      const std::uint64_t x = below(2) == 0 ? below(1000) : draw.any();
       std::uint64_t walked = x;
       for (std::size_t j = from + 1; j < size; ++j) {
         walked = (walked << steps[j].d) + steps[j].c;

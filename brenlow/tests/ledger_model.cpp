@@ -7,8 +7,22 @@
 namespace brenlow::model {
 namespace {
 
-__extension__ using Wide = unsigned __int128;
-constexpr Wide kLimit = std::numeric_limits<std::uint64_t>::max();
+constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
+
+// Exact 64-bit arithmetic: each result, or nullopt when the true value does not fit. Written
+// with comparisons alone, so the model is the same on every target (no 128-bit type needed).
+std::optional<std::uint64_t> exactAdd(std::uint64_t a, std::uint64_t b) {
+  if (a > kMax - b) {
+    return std::nullopt;
+  }
+  return a + b;
+}
+std::optional<std::uint64_t> exactMul(std::uint64_t a, std::uint64_t b) {
+  if (a != 0 && b > kMax / a) {
+    return std::nullopt;
+  }
+  return a * b;
+}
 
 std::string describe(const Occupant& o) {
   return std::string(o.Arrival) + "#" + std::to_string(o.Member);
@@ -41,19 +55,16 @@ Occupant walkWhoIsInRoom(const Hotel& h, std::uint64_t room) {
 std::optional<std::uint64_t> exactCantor(std::uint64_t bus, std::uint64_t seat) {
   // The ledger forms the sum, then the product, then halves and adds the seat, each in 64 bits:
   // the fold is exact only if none of those values leaves the 64-bit range.
-  const Wide s = Wide{bus} + seat;
-  if (s > kLimit) {
+  const auto s = exactAdd(bus, seat);
+  if (!s) {
     return std::nullopt;
   }
-  const Wide product = s * (s + 1);  // s < 2^64, so this fits in 128 bits
-  if (product > kLimit) {
+  const auto next = exactAdd(*s, 1);
+  const auto product = next ? exactMul(*s, *next) : std::nullopt;
+  if (!product) {
     return std::nullopt;
   }
-  const Wide folded = product / 2 + seat;
-  if (folded > kLimit) {
-    return std::nullopt;
-  }
-  return static_cast<std::uint64_t>(folded);
+  return exactAdd(*product / 2, seat);
 }
 
 void ScriptedHotel::admit(Kind kind, std::uint64_t k) {
@@ -100,16 +111,16 @@ std::optional<std::uint64_t> ScriptedHotel::exactRoom(std::size_t party,
   // one (guest), by k (bus) or to twice the room (infinite bus, fleet).
   const Kind own = script_[party].kind;
   const bool odd = own == Kind::InfiniteBus || own == Kind::Fleet;
-  Wide room = odd ? Wide{member} * 2 + 1 : Wide{member};
-  for (std::size_t later = party + 1; later < script_.size() && room <= kLimit; ++later) {
+  auto room = odd ? exactMul(member, 2) : member;
+  if (odd && room) {
+    room = exactAdd(*room, 1);
+  }
+  for (std::size_t later = party + 1; later < script_.size() && room; ++later) {
     const Step& step = script_[later];
     const bool doubles = step.kind == Kind::InfiniteBus || step.kind == Kind::Fleet;
-    room = doubles ? room * 2 : room + (step.kind == Kind::Guest ? 1 : step.k);
+    room = doubles ? exactMul(*room, 2) : exactAdd(*room, step.kind == Kind::Guest ? 1 : step.k);
   }
-  if (room > kLimit) {
-    return std::nullopt;
-  }
-  return static_cast<std::uint64_t>(room);
+  return room;
 }
 
 Verdict ScriptedHotel::checkRoom(std::uint64_t room, std::string& why) const {

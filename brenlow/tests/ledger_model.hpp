@@ -23,7 +23,7 @@ constexpr Kind admittedKind(std::uint64_t roll) noexcept {
 enum class Verdict { Held, Wrapped, Broken };
 
 // A hotel together with the script of admissions that built it, and an independent exact
-// model of where every member sits. The model computes rooms in wide arithmetic, so it can
+// model of where every member sits. The model computes rooms in checked arithmetic, so it can
 // tell when the ledger's 64-bit answer has wrapped; the ledger is a bijection only where
 // nothing wrapped. Owns its hotel; labels are unique ("p1", "p2", ...).
 class ScriptedHotel {

@@ -153,8 +153,9 @@ TEST(Cantor, DistinctForEveryUnwrappedPairOnTheFirstDiagonals) {
     for (std::uint64_t b = 0; b <= s; ++b) {
       const std::uint64_t m = cantor(s - b, b);
       ASSERT_LT(m, seen.size());
-      EXPECT_FALSE(seen[m]) << "member " << m << " reached twice";
-      seen[m] = true;
+      const auto at = static_cast<std::size_t>(m);  // below the size, so it fits
+      EXPECT_FALSE(seen[at]) << "member " << m << " reached twice";
+      seen[at] = true;
     }
   }
 }

@@ -4,12 +4,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <limits>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "brenlow/pairing.hpp"
 #include "ledger_model.hpp"
+#include "seeded_draw.hpp"
 
 namespace brenlow::model {
 namespace {
@@ -19,22 +19,20 @@ constexpr std::uint64_t kTop = std::uint64_t{1} << 63U;
 
 // Random numbers at several scales: small ones round-trip through deep stacks, full-range ones
 // mostly wrap and exercise the wrap detection.
-class Draw {
+class Draw : public testing_support::SeededDraw {
  public:
-  explicit Draw(std::uint64_t seed) : rng_(seed) {}
+  using SeededDraw::SeededDraw;
 
-  std::uint64_t below(std::uint64_t n) {
-    return std::uniform_int_distribution<std::uint64_t>(0, n - 1)(rng_);
-  }
-  std::uint64_t any() { return rng_(); }
   std::uint64_t scaled() {
     switch (below(4)) {
       case 0:
         return below(64);
       case 1:
         return below(100000);
-      case 2:
-        return rng_() >> below(64);  // a random magnitude
+      case 2: {
+        const std::uint64_t shift = below(64);  // a random magnitude
+        return any() >> shift;
+      }
       default:
         return any();
     }
@@ -53,9 +51,6 @@ class Draw {
         return any();
     }
   }
-
- private:
-  std::mt19937_64 rng_;
 };
 
 struct Tally {
@@ -78,7 +73,8 @@ struct Tally {
 
 void buildRandom(ScriptedHotel& h, Draw& draw, std::size_t admissions) {
   for (std::size_t i = 0; i < admissions; ++i) {
-    h.admit(admittedKind(draw.below(4)), draw.busSize());
+    const Kind kind = admittedKind(draw.below(4));
+    h.admit(kind, draw.busSize());
   }
 }
 
@@ -96,12 +92,13 @@ void queryRandom(const ScriptedHotel& h, Draw& draw, std::size_t queries, Tally&
         tally.add(h.checkRoom(draw.scaled(), why), why);
         break;
       case 1: {
-        const std::size_t party = draw.below(h.parties());
+        const std::size_t party = draw.index(h.parties());
         const auto members = h.members(party);
         if (members == std::uint64_t{0}) {
           break;  // an empty bus has nobody to ask about
         }
-        tally.add(h.checkMember(party, members ? draw.below(*members) : draw.scaled(), why), why);
+        const std::uint64_t member = members ? draw.below(*members) : draw.scaled();
+        tally.add(h.checkMember(party, member, why), why);
         break;
       }
       default:
@@ -109,8 +106,10 @@ void queryRandom(const ScriptedHotel& h, Draw& draw, std::size_t queries, Tally&
           tally.add(h.checkRoom(draw.below(1000), why), why);
           break;
         }
-        tally.add(h.checkSeat(fleets[draw.below(fleets.size())], draw.scaled(), draw.scaled(), why),
-                  why);
+        const std::size_t fleet = fleets[draw.index(fleets.size())];
+        const std::uint64_t bus = draw.scaled();
+        const std::uint64_t seat = draw.scaled();
+        tally.add(h.checkSeat(fleet, bus, seat, why), why);
         break;
     }
   }
@@ -122,7 +121,7 @@ TEST(LedgerProperties, RandomHotelsAreBijectionsWhereverNothingWraps) {
   constexpr std::size_t kHotels = 2000;
   for (std::size_t i = 0; i < kHotels; ++i) {
     ScriptedHotel h;
-    buildRandom(h, draw, draw.below(48));
+    buildRandom(h, draw, draw.index(48));
     queryRandom(h, draw, 900, tally);
   }
   std::printf(

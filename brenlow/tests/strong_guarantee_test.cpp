@@ -9,7 +9,6 @@
 #include <functional>
 #include <limits>
 #include <new>
-#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -18,6 +17,7 @@
 #include "brenlow/stack_index.hpp"
 #include "failing_allocator.hpp"
 #include "ledger_model.hpp"
+#include "seeded_draw.hpp"
 
 namespace brenlow {
 namespace {
@@ -96,19 +96,19 @@ std::string show(const Occupant& o) {
 
 // Every answer of `h` against the walk over its own lists and against `twin`, a hotel that was
 // built by the same admissions and never failed.
-void expectSameLedger(const Hotel& h, const Hotel& twin, std::mt19937_64& rng) {
+void expectSameLedger(const Hotel& h, const Hotel& twin, testing_support::SeededDraw& draw) {
   const std::size_t n = twin.Arrivals().size();
   ASSERT_EQ(h.Arrivals().size(), n) << "arrivals";
   ASSERT_EQ(h.Transforms().size(), n) << "transforms";
   std::vector<std::size_t> parties{0, n / 2, n - 1};
   for (int i = 0; i < 6; ++i) {
-    parties.push_back(rng() % n);
+    parties.push_back(draw.index(n));
   }
   for (const std::size_t p : parties) {
     ASSERT_EQ(h.Arrivals()[p].Label(), twin.Arrivals()[p].Label()) << "party " << p;
     ASSERT_EQ(h.Arrivals()[p].idx(), p);
     ASSERT_EQ(h.Transforms()[p]->Name(), twin.Transforms()[p]->Name()) << "party " << p;
-    for (const std::uint64_t m : {std::uint64_t{0}, std::uint64_t{1}, std::uint64_t{rng()}}) {
+    for (const std::uint64_t m : {std::uint64_t{0}, std::uint64_t{1}, draw.any()}) {
       const std::uint64_t room = h.Arrivals()[p].RoomOf(m);
       ASSERT_EQ(room, walkRoomOf(h, p, m)) << "party " << p << " member " << m;
       ASSERT_EQ(room, twin.Arrivals()[p].RoomOf(m)) << "party " << p << " member " << m;
@@ -116,7 +116,7 @@ void expectSameLedger(const Hotel& h, const Hotel& twin, std::mt19937_64& rng) {
   }
   std::vector<std::uint64_t> rooms{0, 1, 2, 3, 1000000, kMax - 1, kMax};
   for (int i = 0; i < 12; ++i) {
-    rooms.push_back(i % 2 == 0 ? rng() % 4096 : rng());
+    rooms.push_back(i % 2 == 0 ? draw.below(4096) : draw.any());
   }
   for (const std::uint64_t r : rooms) {
     const Occupant occ = h.WhoIsInRoom(r);
@@ -130,26 +130,31 @@ TEST(StrongGuarantee, AHotelWhoseAdmissionRunsOutOfMemoryIsLeftAsItWas) {
   const std::size_t last = *failAt.rbegin() + 8;
   Hotel h = Hotel::New();
   Hotel twin = Hotel::New();
-  std::mt19937_64 rng(14);
+  testing_support::SeededDraw draw(14);
   std::uint64_t injected = 0;
   for (std::size_t i = 1; i <= last; ++i) {
     if (failAt.count(i) != 0) {
       injected += failEachAllocationInTurn([&] { admitNumber(h, i); },
-                                           [&] { expectSameLedger(h, twin, rng); });
+                                           [&] { expectSameLedger(h, twin, draw); });
       ASSERT_FALSE(HasFatalFailure()) << "after a failed admission number " << i;
     } else {
       admitNumber(h, i);
     }
     admitNumber(twin, i);
     if (failAt.count(i) != 0 || failAt.count(i - 1) != 0) {
-      ASSERT_NO_FATAL_FAILURE(expectSameLedger(h, twin, rng)) << "after admission " << i;
+      ASSERT_NO_FATAL_FAILURE(expectSameLedger(h, twin, draw)) << "after admission " << i;
     }
   }
-  ASSERT_NO_FATAL_FAILURE(expectSameLedger(h, twin, rng));
+  ASSERT_NO_FATAL_FAILURE(expectSameLedger(h, twin, draw));
+  // Every admission allocates at least its label. How many allocations each makes in all
+  // depends on the target's type sizes (the deque of arrivals takes a new block every few), so
+  // the figure line names only what is the same everywhere.
+  EXPECT_GE(injected, failAt.size());
+  RecordProperty("allocations_refused", std::to_string(injected));
   std::printf(
-      "[oom] %llu allocations refused inside %zu admissions; every hotel answered as "
+      "[oom] every allocation refused in turn inside %zu admissions; every hotel answered as "
       "before and as the walk\n",
-      static_cast<unsigned long long>(injected), failAt.size());
+      failAt.size());
 }
 
 // The index alone: a push either completes or leaves every answer unchanged.
@@ -157,13 +162,13 @@ TEST(StrongGuarantee, AnIndexPushThatRunsOutOfMemoryChangesNothing) {
   const std::set<std::size_t> failAt = positionsToFail();
   StackIndex index;
   StackIndex twin;
-  std::mt19937_64 rng(15);
+  testing_support::SeededDraw draw(15);
   std::uint64_t injected = 0;
   const auto same = [&] {
     ASSERT_EQ(index.size(), twin.size());
     for (int q = 0; q < 16 && twin.size() > 0; ++q) {
-      const std::size_t from = rng() % twin.size();
-      const std::uint64_t x = q % 2 == 0 ? rng() % 4096 : rng();
+      const std::size_t from = draw.index(twin.size());
+      const std::uint64_t x = q % 2 == 0 ? draw.below(4096) : draw.any();
       ASSERT_EQ(index.forward(from, x), twin.forward(from, x)) << "from " << from;
       const StackIndex::Stop a = index.invert(x);
       const StackIndex::Stop b = twin.invert(x);

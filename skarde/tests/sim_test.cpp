@@ -131,10 +131,15 @@ TEST(WorkerPool, KeepsTheWorkersItStartedWhenTheSystemRefusesMore) {
 }
 
 TEST(WorkerPool, RefusesABatchTooLargeToCountAndRunsTheNextOne) {
+  constexpr std::uint64_t kTooMany = std::uint64_t{std::numeric_limits<std::uint32_t>::max()} + 1;
+  if (std::uint64_t{std::numeric_limits<std::size_t>::max()} < kTooMany) {
+    GTEST_SKIP() << "size_t has " << std::numeric_limits<std::size_t>::digits
+                 << " bits here: every count it can hold fits in a batch";
+  }
   WorkerPool pool(2);
   std::atomic<std::uint64_t> ran{0};
   const auto count = [&](std::size_t) { ran.fetch_add(1); };
-  const std::size_t tooMany = std::size_t{std::numeric_limits<std::uint32_t>::max()} + 1;
+  const auto tooMany = static_cast<std::size_t>(kTooMany);
   EXPECT_THROW(pool.runAll(tooMany, count), std::length_error);
   EXPECT_THROW(pool.runAll(std::numeric_limits<std::size_t>::max(), count), std::length_error);
   EXPECT_EQ(ran.load(), 0U) << "a refused batch runs no task";
