@@ -31,4 +31,9 @@ A C++20 library that admits parties into a hotel whose rooms are all\n\
 taken, by stacking renumberings, and answers where a member sits in O(1)\n\
 and who holds a room in O(log n) admissions. This package holds the\n\
 headers, the static library, a CMake package and a pkg-config file.")
+# Timestamps from SOURCE_DATE_EPOCH, or else the last commit: the packages build bit for bit
+# the same from the same commit.
+configure_file(${CMAKE_CURRENT_LIST_DIR}/CPackProject.cmake.in
+               ${PROJECT_BINARY_DIR}/CPackProject.cmake @ONLY)
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/CPackProject.cmake)
 include(CPack)
