@@ -10,13 +10,13 @@
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <random>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "brenlow/hotel.hpp"
 #include "brenlow/stack_index.hpp"
+#include "seeded_draw.hpp"
 
 namespace {
 
@@ -33,10 +33,21 @@ std::size_t heapInUse() {
 constexpr std::size_t kQueries = 1U << 16U;  // distinct queries of each kind, asked in turn
 constexpr std::uint64_t kMembers = std::uint64_t{1} << 20U;
 
-// A random hotel of `n` admissions: guests, buses of 0 to 1000 and, every n/16 admissions, an
-// infinite bus or a fleet. Nothing wraps, so every room a query asks about is really walked:
-// a founding resident's room through the whole stack, a member's room down to its party.
-// Holds the admissions' (d, c) pairs beside the hotel for the plain walk, and the queries.
+// The two kinds of hotel the queries are timed on.
+enum class Shape {
+  // Guests, buses of 0 to 1000 and, every n/16 admissions, an infinite bus or a fleet. Nothing
+  // wraps, so every room a query asks about is really walked: a founding resident's room
+  // through the whole stack, a member's room down to its party.
+  Plain,
+  // 80 infinite buses first, so that every earlier member's room wraps past 2^64, then the
+  // plain mix up to n admissions: most rooms are refused by one of the newest entries.
+  Wrapping,
+};
+
+constexpr std::size_t kWrappingDoublings = 80;
+
+// A random hotel of `n` admissions of the given shape. Holds the admissions' (d, c) pairs
+// beside the hotel for the plain walk, and the queries.
 struct Ledger {
   Hotel hotel = Hotel::New();
   std::vector<Renumbering> steps{{0, 0}};  // entry 0: the founding residents' identity
@@ -45,16 +56,15 @@ struct Ledger {
   std::vector<std::uint64_t> rooms;        // WhoIsInRoom: founders', members', random rooms
   std::vector<std::pair<std::size_t, std::uint64_t>> members;  // RoomOf: (party, member)
 
-  explicit Ledger(std::size_t n) {
-    std::mt19937_64 rng(n);
-    const auto below = [&rng](std::uint64_t m) {
-      return std::uniform_int_distribution<std::uint64_t>(0, m - 1)(rng);
-    };
+  Ledger(std::size_t n, Shape shape) {
+    testing_support::SeededDraw draw(n);
+    const auto below = [&draw](std::uint64_t m) { return draw.below(m); };
     const std::size_t doublingEvery = std::max<std::size_t>(4, n / 16);
+    const std::size_t doublingsFirst = shape == Shape::Wrapping ? kWrappingDoublings : 0;
     const std::size_t before = heapInUse();
     for (std::size_t i = 1; i <= n; ++i) {
       const std::string label = std::to_string(i);
-      if (i % doublingEvery == 0) {
+      if (i <= doublingsFirst || i % doublingEvery == 0) {
         if (i % 2 == 0) {
           hotel.AddInfiniteBus(label);
         } else {
@@ -80,26 +90,26 @@ struct Ledger {
       std::size_t party = 0;
       std::uint64_t member = below(kMembers);
       if (q % 2 == 1) {
-        party = below(arrivals.size());
+        party = draw.index(arrivals.size());
         while (steps[party].d == 0 && party != 0 && sizes[party] == 0) {
-          party = below(arrivals.size());  // an empty bus has no member to ask about
+          party = draw.index(arrivals.size());  // an empty bus has no member to ask about
         }
         const bool unbounded = party == 0 || steps[party].d != 0;
         member = unbounded ? below(kMembers) : below(sizes[party]);
       }
       members.emplace_back(party, member);
       const std::uint64_t room = arrivals[party].RoomOf(member);
-      rooms.push_back(q % 3 == 2 ? rng() : room);
+      rooms.push_back(q % 3 == 2 ? draw.any() : room);
     }
   }
 };
 
-// Built once per size and shared by every benchmark of that size.
-const Ledger& ledger(std::size_t n) {
-  static std::map<std::size_t, std::unique_ptr<Ledger>> built;
-  auto& slot = built[n];
+// Built once per size and shape and shared by every benchmark of that size and shape.
+const Ledger& ledger(std::size_t n, Shape shape) {
+  static std::map<std::pair<std::size_t, Shape>, std::unique_ptr<Ledger>> built;
+  auto& slot = built[{n, shape}];
   if (!slot) {
-    slot = std::make_unique<Ledger>(n);
+    slot = std::make_unique<Ledger>(n, shape);
   }
   return *slot;
 }
@@ -129,6 +139,7 @@ std::uint64_t walkRoomOf(const Ledger& l, std::size_t party, std::uint64_t membe
 
 void counters(benchmark::State& state, const Ledger& l) {
   state.counters["admissions"] = static_cast<double>(state.range(0));
+  state.counters["wrapping"] = static_cast<double>(state.range(1));
   state.counters["bytes_per_admission"] =
       static_cast<double>(l.bytes) / static_cast<double>(state.range(0));
 }
@@ -136,7 +147,8 @@ void counters(benchmark::State& state, const Ledger& l) {
 // Asks `ask(ledger, q)` for the ledger's queries in turn, one per iteration.
 template <class Ask>
 void timeQueries(benchmark::State& state, Ask ask) {
-  const Ledger& l = ledger(static_cast<std::size_t>(state.range(0)));
+  const Ledger& l = ledger(static_cast<std::size_t>(state.range(0)),
+                           state.range(1) == 0 ? Shape::Plain : Shape::Wrapping);
   std::size_t q = 0;
   for (auto _ : state) {
     benchmark::DoNotOptimize(ask(l, q++ % kQueries));
@@ -207,11 +219,16 @@ void BM_IndexPush(benchmark::State& state) {
   perAdmission(state, n, bytes);
 }
 
+// Every size from one admission up, in plain hotels (second argument 0), and two wrapping
+// hotels (second argument 1): 80 doublings, then 20 or 920 mixed admissions.
 void sizes(benchmark::internal::Benchmark* b) {
-  for (const std::int64_t n : {10, 1000, 100000, 1000000, 10000000}) {
-    b->Arg(n);
+  for (const std::int64_t n : {1, 4, 10, 30, 100, 1000, 100000, 1000000, 10000000}) {
+    b->Args({n, 0});
   }
-  b->Unit(benchmark::kMicrosecond);
+  b->Args({100, 1});
+  b->Args({1000, 1});
+  b->ArgNames({"admissions", "wrapping"});
+  b->Unit(benchmark::kNanosecond);
 }
 
 BENCHMARK(BM_WhoIsInRoom_walk)->Apply(sizes);

@@ -121,9 +121,27 @@ std::uint64_t StackIndex::forward(std::size_t from, std::uint64_t room) const no
 }
 
 StackIndex::Stop StackIndex::invert(std::uint64_t room) const noexcept {
+  // The newest entries first, one at a time, as the plain walk does: a step costs less than a
+  // block lookup, the whole of a short stack takes only a few of them, and in a stack whose
+  // rooms wrap (many doublings on top) most rooms are refused right there.
+  std::size_t end = prefix_.size();
+  const std::size_t walkedTo = end > kStepsFirst ? end - kStepsFirst : 0;
+  if (end > walkedTo) {
+    Prefix above = prefix_[end - 1];
+    while (end > walkedTo) {
+      const Prefix below = end > 1 ? prefix_[end - 2] : Prefix{};
+      const std::uint64_t d = above.D - below.D;
+      const std::uint64_t c = above.C - (below.C << d);
+      if (room < c || ((room - c) & (powerOfTwo(d) - 1)) != 0) {
+        return {end - 1, room};
+      }
+      room = (room - c) >> d;
+      above = below;
+      --end;
+    }
+  }
   // The entries still to undo are 0 .. end - 1. The newest of them form whole aligned blocks:
   // the largest one ending at `end` has 2^(trailing zeros of end) entries.
-  std::size_t end = prefix_.size();
   while (end > 0) {
     auto level = static_cast<std::size_t>(std::countr_zero(end));
     std::size_t b = (end >> level) - 1;

@@ -132,6 +132,13 @@ TEST(WalkthroughLedger, ListsGrowTogetherAndArrivalsKnowTheirIndex) {
     EXPECT_EQ(arrivals[i].Label(), labels[i]);
     EXPECT_EQ(transforms[i]->Name(), names[i]);
   }
+  // Each admission seats its party with the placer of its kind: the guest on a block of one.
+  const char* placers[] = {"every room n holds resident n", "block of 1: member m in room m",
+                           "block of 3: member m in room m", "member m in odd room 2m+1",
+                           "member m in odd room 2m+1"};
+  for (std::size_t i = 0; i < 5; ++i) {
+    EXPECT_EQ(arrivals[i].placer().Describe(), placers[i]) << labels[i];
+  }
   EXPECT_EQ(&w.fleet.arr(), &arrivals[4]);
   EXPECT_EQ(w.blue.Size(), 3);
   EXPECT_EQ(w.ghost.Size(), -1);

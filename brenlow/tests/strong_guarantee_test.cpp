@@ -22,7 +22,7 @@
 namespace brenlow {
 namespace {
 
-namespace fa = failing_allocator;
+namespace fa = testing_support::failing_allocator;
 using model::walkRoomOf;
 using model::walkWhoIsInRoom;
 
@@ -190,6 +190,20 @@ TEST(StrongGuarantee, AnIndexPushThatRunsOutOfMemoryChangesNothing) {
   EXPECT_GT(injected, 0U);
   std::printf("[oom] %llu allocations refused inside %zu index pushes; every answer unchanged\n",
               static_cast<unsigned long long>(injected), failAt.size());
+}
+
+// Pushing stays amortised O(1): the index's arrays grow geometrically, so 4096 pushes allocate
+// a few times per array (about a hundred in all), never once or more per push.
+TEST(IndexGrowth, ManyPushesAllocateOnlyAsTheArraysDouble) {
+  StackIndex index;
+  constexpr std::size_t kPushes = 4096;
+  const std::uint64_t before = fa::allocations();
+  for (std::size_t i = 1; i <= kPushes; ++i) {
+    index.push({i % 3 == 0 ? 1U : 0U, i % 7});
+  }
+  const std::uint64_t made = fa::allocations() - before;
+  EXPECT_GT(made, 0U);
+  EXPECT_LT(made, kPushes / 16) << made << " allocations for " << kPushes << " pushes";
 }
 
 }  // namespace

@@ -130,6 +130,37 @@ TEST(WorkerPool, KeepsTheWorkersItStartedWhenTheSystemRefusesMore) {
   }
 }
 
+// The largest count a batch holds is 2^32 - 1, on every target; only above it is a batch refused.
+TEST(WorkerPool, CountsEveryBatchUpToTheLargest32BitCount) {
+  constexpr std::uint32_t kLargest = std::numeric_limits<std::uint32_t>::max();
+  EXPECT_EQ(WorkerPool::kMaxBatch, kLargest);
+  EXPECT_EQ(WorkerPool::batchSize(0), 0U);
+  EXPECT_EQ(WorkerPool::batchSize(1), 1U);
+  EXPECT_EQ(WorkerPool::batchSize(kLargest - 1), kLargest - 1);
+  EXPECT_EQ(WorkerPool::batchSize(kLargest), kLargest);
+}
+
+// A worker that has fallen asleep is woken for every later batch, not only the first: after
+// each idle spell, a batch whose two tasks can only finish together (each waits until both
+// have started) still completes.
+TEST(WorkerPool, WakesItsSleepingWorkersForEveryLaterBatch) {
+  WorkerPool pool(2);
+  ASSERT_EQ(pool.workers(), 1U);
+  for (int batch = 0; batch < 5; ++batch) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));  // time to fall asleep
+    std::atomic<int> started{0};
+    mustReturnWithin(kDeadline, "a batch after an idle spell", [&] {
+      pool.runAll(2, [&started](std::size_t) {
+        started.fetch_add(1);
+        while (started.load() < 2) {
+          std::this_thread::yield();
+        }
+      });
+    });
+    EXPECT_EQ(started.load(), 2) << "batch " << batch;
+  }
+}
+
 TEST(WorkerPool, RefusesABatchTooLargeToCountAndRunsTheNextOne) {
   constexpr std::uint64_t kTooMany = std::uint64_t{std::numeric_limits<std::uint32_t>::max()} + 1;
   if (std::uint64_t{std::numeric_limits<std::size_t>::max()} < kTooMany) {

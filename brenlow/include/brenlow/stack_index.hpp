@@ -70,6 +70,9 @@ class StackIndex {
     std::uint64_t C = 0;
   };
 
+  // Entries undone one at a time, newest first, before inversion turns to the blocks.
+  static constexpr std::size_t kStepsFirst = 8;
+
   Renumbering entry(std::size_t i) const noexcept;
   // Preimage of block b of level j; level 0 is the single entry b.
   Preimage block(std::size_t level, std::size_t b) const noexcept;

@@ -4,15 +4,17 @@
 #include <cstdlib>
 #include <new>
 
-namespace brenlow::failing_allocator {
+namespace testing_support::failing_allocator {
 namespace {
 
 std::atomic<bool> armed{false};
 std::atomic<bool> reached{false};
 std::atomic<std::uint64_t> untilFailure{0};
+std::atomic<std::uint64_t> made{0};
 
 // True when this allocation is the one that must fail.
 bool failsNow() noexcept {
+  made.fetch_add(1, std::memory_order_relaxed);
   if (!armed.load(std::memory_order_relaxed)) {
     return false;
   }
@@ -56,10 +58,14 @@ bool failed() noexcept {
   return reached.load(std::memory_order_relaxed);
 }
 
-}  // namespace brenlow::failing_allocator
+std::uint64_t allocations() noexcept {
+  return made.load(std::memory_order_relaxed);
+}
 
-using brenlow::failing_allocator::allocate;
-using brenlow::failing_allocator::allocateAligned;
+}  // namespace testing_support::failing_allocator
+
+using testing_support::failing_allocator::allocate;
+using testing_support::failing_allocator::allocateAligned;
 
 void* operator new(std::size_t size) {
   if (void* p = allocate(size)) {
