@@ -79,15 +79,6 @@ std::uint64_t Hotel::forward(std::size_t from, std::uint64_t room) const noexcep
   return index_.forward(from, room);
 }
 
-Occupant Hotel::WhoIsInRoom(std::uint64_t room) const {
-  const StackIndex::Stop stop = index_.invert(room);
-  if (!stop.refusedBy) {
-    return {arrivals_.front().Label(), stop.room};
-  }
-  const Arrival& freedBy = arrivals_[*stop.refusedBy];
-  return {freedBy.Label(), freedBy.placer().Member(stop.room)};
-}
-
 bool Hotel::IsOccupied(std::uint64_t room) const {
   static_cast<void>(WhoIsInRoom(room));
   return true;

@@ -28,20 +28,6 @@ void roomForOneMore(std::vector<T>& v) {
 
 }  // namespace
 
-std::optional<std::uint64_t> Preimage::of(std::uint64_t x) const noexcept {
-  if (none || x < c) {
-    return std::nullopt;
-  }
-  const std::uint64_t offset = x - c;
-  if (d >= kAllBits) {
-    return offset == 0 ? std::optional<std::uint64_t>(0) : std::nullopt;
-  }
-  if ((offset & (powerOfTwo(d) - 1)) != 0) {
-    return std::nullopt;
-  }
-  return offset >> d;
-}
-
 Preimage Preimage::compose(const Preimage& newer, const Preimage& older) noexcept {
   // x = c_newer + 2^(d_newer) * y and y = c_older + 2^(d_older) * z, so
   // x = (c_newer + c_older * 2^(d_newer)) + 2^(d_newer + d_older) * z, in exact integers.
@@ -120,26 +106,8 @@ std::uint64_t StackIndex::forward(std::size_t from, std::uint64_t room) const no
   return a * room + (top.C - a * at.C);
 }
 
-StackIndex::Stop StackIndex::invert(std::uint64_t room) const noexcept {
-  // The newest entries first, one at a time, as the plain walk does: a step costs less than a
-  // block lookup, the whole of a short stack takes only a few of them, and in a stack whose
-  // rooms wrap (many doublings on top) most rooms are refused right there.
+StackIndex::Stop StackIndex::invertByBlocks(std::uint64_t room) const noexcept {
   std::size_t end = prefix_.size();
-  const std::size_t walkedTo = end > kStepsFirst ? end - kStepsFirst : 0;
-  if (end > walkedTo) {
-    Prefix above = prefix_[end - 1];
-    while (end > walkedTo) {
-      const Prefix below = end > 1 ? prefix_[end - 2] : Prefix{};
-      const std::uint64_t d = above.D - below.D;
-      const std::uint64_t c = above.C - (below.C << d);
-      if (room < c || ((room - c) & (powerOfTwo(d) - 1)) != 0) {
-        return {end - 1, room};
-      }
-      room = (room - c) >> d;
-      above = below;
-      --end;
-    }
-  }
   // The entries still to undo are 0 .. end - 1. The newest of them form whole aligned blocks:
   // the largest one ending at `end` has 2^(trailing zeros of end) entries.
   while (end > 0) {

@@ -143,4 +143,14 @@ class Hotel {
   StackIndex index_;  // one entry per admission, the same renumbering as transforms_
 };
 
+// Defined here so that, on a short stack, the whole query compiles into the caller.
+inline Occupant Hotel::WhoIsInRoom(std::uint64_t room) const {
+  const StackIndex::Stop stop = index_.invert(room);
+  if (!stop.refusedBy) {
+    return {arrivals_.front().Label(), stop.room};
+  }
+  const Arrival& freedBy = arrivals_[*stop.refusedBy];
+  return {freedBy.Label(), freedBy.placer().Member(stop.room)};
+}
+
 }  // namespace brenlow

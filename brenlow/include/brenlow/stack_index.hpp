@@ -70,9 +70,14 @@ class StackIndex {
     std::uint64_t C = 0;
   };
 
-  // Entries undone one at a time, newest first, before inversion turns to the blocks.
-  static constexpr std::size_t kStepsFirst = 8;
+  // Stacks of at most this many entries are inverted pair by pair, as a plain walk would, not
+  // by blocks: there, a walk costs less than the blocks' lookups and branches.
+  static constexpr std::size_t kShortStack = 16;
 
+  // invert for a stack longer than kShortStack: whole aligned blocks from the newest down.
+  Stop invertByBlocks(std::uint64_t room) const noexcept;
+  // Undoes entry i on `room` in place; false, leaving it unchanged, when the entry refuses it.
+  bool undo(std::size_t i, std::uint64_t& room) const noexcept;
   Renumbering entry(std::size_t i) const noexcept;
   // Preimage of block b of level j; level 0 is the single entry b.
   Preimage block(std::size_t level, std::size_t b) const noexcept;
@@ -80,5 +85,59 @@ class StackIndex {
   std::vector<Prefix> prefix_;
   std::vector<std::vector<Preimage>> blocks_;
 };
+
+// The queries are defined here, in the header, so that a short stack's inversion compiles into
+// the caller like the plain loop it replaces, with no call in between.
+
+inline std::optional<std::uint64_t> Preimage::of(std::uint64_t x) const noexcept {
+  if (none || x < c) {
+    return std::nullopt;
+  }
+  const std::uint64_t offset = x - c;
+  if (d >= 64) {
+    return offset == 0 ? std::optional<std::uint64_t>(0) : std::nullopt;
+  }
+  if ((offset & ((std::uint64_t{1} << d) - 1)) != 0) {
+    return std::nullopt;
+  }
+  return offset >> d;
+}
+
+inline bool StackIndex::undo(std::size_t i, std::uint64_t& room) const noexcept {
+  const Prefix above = prefix_[i];
+  const Prefix below = i > 0 ? prefix_[i - 1] : Prefix{};
+  const std::uint64_t d = above.D - below.D;  // the entry's own d: below 64
+  const std::uint64_t c = above.C - (below.C << d);
+  if (room < c || ((room - c) & ((std::uint64_t{1} << d) - 1)) != 0) {
+    return false;
+  }
+  room = (room - c) >> d;
+  return true;
+}
+
+inline StackIndex::Stop StackIndex::invert(std::uint64_t room) const noexcept {
+  std::size_t end = prefix_.size();
+  if (end > kShortStack) {
+    return invertByBlocks(room);
+  }
+  // A short stack: the unpaired newest entry alone, then the aligned pairs (2j, 2j + 1) from
+  // the newest down, each undone at once through its level-1 block. The first pair that
+  // refuses is split: its newer entry refuses, or else its older one does.
+  if (end % 2 == 1) {
+    if (!undo(end - 1, room)) {
+      return {end - 1, room};
+    }
+    --end;
+  }
+  for (; end > 0; end -= 2) {
+    const auto before = blocks_[0][end / 2 - 1].of(room);
+    if (!before) {
+      const std::size_t refusedBy = undo(end - 1, room) ? end - 2 : end - 1;
+      return {refusedBy, room};
+    }
+    room = *before;
+  }
+  return {std::nullopt, room};
+}
 
 }  // namespace brenlow
