@@ -1,5 +1,7 @@
 #include "skarde/sim.hpp"
 
+#include <sched.h>
+
 #include <cinttypes>
 #include <thread>
 #include <utility>
@@ -16,9 +18,18 @@ Simulation::Simulation(std::unique_ptr<TaskRunner> runner)
       domain_(NewDomain(processes_[0], {processes_[1], processes_[2], processes_[3]})),
       runner_(std::move(runner)) {}
 
+unsigned availableThreads() noexcept {
+  cpu_set_t cpus;
+  CPU_ZERO(&cpus);
+  if (::sched_getaffinity(0, sizeof cpus, &cpus) == 0) {
+    return static_cast<unsigned>(CPU_COUNT(&cpus));
+  }
+  return std::thread::hardware_concurrency();
+}
+
 Simulation NewSimulation(std::unique_ptr<TaskRunner> runner) {
   if (!runner) {
-    runner = std::make_unique<WorkerPool>(poolThreads(std::thread::hardware_concurrency()));
+    runner = std::make_unique<WorkerPool>(poolThreads(availableThreads()));
   }
   return Simulation(std::move(runner));
 }

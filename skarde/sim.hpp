@@ -52,6 +52,11 @@ class Simulation {
   std::unique_ptr<TaskRunner> runner_;
 };
 
+// Threads this process may run on at once: the CPUs in its affinity mask (one system call,
+// and it honours taskset and cpusets), or std::thread::hardware_concurrency() when the mask
+// cannot be read; 0 when neither is known.
+unsigned availableThreads() noexcept;
+
 // Threads for the default pool: one per hardware thread, the caller included, but never more
 // than the processes a step has tasks for. Unknown hardware (0) gets 1: the caller alone.
 constexpr unsigned poolThreads(unsigned hardware) noexcept {
@@ -60,7 +65,7 @@ constexpr unsigned poolThreads(unsigned hardware) noexcept {
 }
 
 // The fixed roster with a closed domain. Without a runner it ticks on a WorkerPool of
-// poolThreads(hardware threads); a pool the system lends fewer threads still runs every tick.
+// poolThreads(availableThreads()); a pool the system lends fewer threads still runs every tick.
 Simulation NewSimulation(std::unique_ptr<TaskRunner> runner = nullptr);
 
 }  // namespace skarde

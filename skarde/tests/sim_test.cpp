@@ -399,8 +399,11 @@ TEST(Simulation, SizesItsPoolToTheHardwareButNeverAboveFourThreads) {
   const Simulation sim = NewSimulation();
   const auto* pool = dynamic_cast<const WorkerPool*>(&sim.runner());
   ASSERT_NE(pool, nullptr) << "the default runner is a worker pool";
-  EXPECT_EQ(pool->workers() + 1, poolThreads(std::thread::hardware_concurrency()))
-      << "the caller and one worker per further hardware thread, four threads at most";
+  EXPECT_GE(availableThreads(), 1U);
+  EXPECT_LE(availableThreads(), std::max(1U, std::thread::hardware_concurrency()))
+      << "the CPUs this process may use are among the machine's";
+  EXPECT_EQ(pool->workers() + 1, poolThreads(availableThreads()))
+      << "the caller and one worker per further CPU it may use, four threads at most";
 }
 
 TEST(Simulation, RosterAndDomain) {
