@@ -25,9 +25,12 @@ using brenlow::Hotel;
 using brenlow::Occupant;
 using brenlow::Renumbering;
 
-// Bytes currently allocated from the heap, all threads included.
+// Bytes currently allocated, all threads included: from the heap's arenas, and the large blocks
+// malloc maps on their own (which of the two a large vector gets depends on malloc's history
+// in the process, so only their sum is the same on every run).
 std::size_t heapInUse() {
-  return ::mallinfo2().uordblks;
+  const struct mallinfo2 info = ::mallinfo2();
+  return info.uordblks + info.hblkhd;
 }
 
 constexpr std::size_t kQueries = 1U << 16U;  // distinct queries of each kind, asked in turn

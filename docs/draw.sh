@@ -4,7 +4,7 @@
 #                       walkthrough, as printed by examples/rooms built against the installed ledger
 #   flood.svg           skarde's work done and queue depth per tick, parsed from its transcript
 #   ledger-queries.svg  query time against admissions, from the measurement in
-#                       docs/data/ledger-queries.dat (bench/measure-ledger.sh takes it anew)
+#                       docs/data/ledger-queries.dat (bench/measure-ledger.sh docs/data/ledger-queries.dat measures it anew)
 # It builds what it needs through the presets (release; the example against a scratch install)
 # and uses gnuplot from Debian's packages, installing it only if it is missing. Drawing into
 # another folder leaves the tree untouched (builds go to build/, which git ignores).
@@ -46,15 +46,17 @@ awk '!/^#/ {
 }' "$work/rooms.txt" >"$work/rooms.dat"
 [[ $(wc -l <"$work/rooms.dat") -eq 320 ]] || fail "the rooms example printed an unexpected table"
 gnuplot <<GNUPLOT
-$(printf "$terminal" "1200,430")
+$(printf "$terminal" "1200,470")
 set output "$out/rooms.svg"
 set title "Who holds rooms 0-63: the hotel is full at every step, and each newcomer takes the rooms the renumbering frees" font "sans,13"
 set xrange [-0.5:63.5]
 set yrange [4.5:-0.5]
-set xtics 0, 4, 63 scale 0
-set mxtics 4
+# The room numbers along the top, so that the key's title below has the bottom to itself.
+unset xtics
+set x2range [-0.5:63.5]
+set x2tics 0, 4, 63 scale 0
 set ytics ("opening state" 0, "+ guest:alice" 1, "+ bus:blue (3)" 2, "+ inf-bus:ghost" 3, "+ inf-buses:fleet" 4) scale 0
-set xlabel "room"
+set x2label "room"
 set border 0
 set style fill solid 1.0 border rgb "white"
 set key outside bottom center horizontal samplen 1.5 spacing 1.2 title "party holding the room (the number in a cell is the member's index)"
@@ -123,7 +125,7 @@ GNUPLOT
 
 # --- ledger-queries.svg: the measured query times, log-log. ---------------------------------------
 data=docs/data/ledger-queries.dat
-[[ -s "$data" ]] || fail "$data is missing (bench/measure-ledger.sh writes it)"
+[[ -s "$data" ]] || fail "$data is missing (bench/measure-ledger.sh $data writes it)"
 gnuplot <<GNUPLOT
 $(printf "$terminal" "900,560")
 set output "$out/ledger-queries.svg"
@@ -135,7 +137,8 @@ set format x "10^{%L}"
 set format y "10^{%L}"
 set grid
 set key top left
-plot "$data" using 1:2 with linespoints lw 2 pt 7 title "WhoIsInRoom, walk", \
+# The plain hotels only: lines marked "wrapping" are another kind of hotel.
+plot "< grep -v wrapping $data" using 1:2 with linespoints lw 2 pt 7 title "WhoIsInRoom, walk", \
      "" using 1:3 with linespoints lw 2 pt 5 title "WhoIsInRoom, index", \
      "" using 1:4 with linespoints lw 2 pt 9 dt 2 title "RoomOf, walk", \
      "" using 1:5 with linespoints lw 2 pt 11 dt 2 title "RoomOf, index"

@@ -7,7 +7,10 @@
 #     derived by hand (examples/rooms/expected.txt) and, for every room, the reference walk
 #     (ROOMS_WALK); the same source builds with g++ and pkg-config;
 #  4. a parent project that adds this repository with add_subdirectory, or with FetchContent
-#     from the local path, gets brenlow::ledger and nothing else.
+#     from the local path, gets brenlow::ledger and nothing else;
+#  5. the README's example is examples/hello/hello.cpp as it stands, builds with
+#     find_package(brenlow), and prints exactly the output the README shows.
+# A step that fails shows its build output.
 set -euo pipefail
 build=$(cd "$1" && pwd)
 walk=$2
@@ -22,6 +25,17 @@ generator=()
 if command -v ninja >/dev/null; then
   generator=(-G Ninja)
 fi
+# quietly COMMAND...: runs it, showing its output only when it fails.
+quietly() {
+  local log
+  log=$(mktemp)
+  if ! "$@" >"$log" 2>&1; then
+    cat "$log" >&2
+    rm -f "$log"
+    return 1
+  fi
+  rm -f "$log"
+}
 
 prefix=$scratch/prefix
 cmake --install "$build" --prefix "$prefix" >/dev/null
@@ -67,9 +81,9 @@ for header in "$prefix"/include/brenlow/*.hpp; do
 done
 
 # 3. The rooms example, through the CMake package and through pkg-config.
-cmake -S "$source/examples/rooms" -B "$scratch/rooms" "${generator[@]}" \
-  -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$scratch/rooms" >/dev/null
+quietly cmake -S "$source/examples/rooms" -B "$scratch/rooms" "${generator[@]}" \
+  -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_BUILD_TYPE=Release || fail "find_package(brenlow) fails"
+quietly cmake --build "$scratch/rooms" || fail "the rooms example does not build"
 "$scratch/rooms/rooms" >"$scratch/rooms.txt"
 [[ $(wc -l <"$scratch/rooms.txt") -eq 321 ]] || fail "the rooms table does not have 5 x 64 rows"
 "$walk" | cmp - "$scratch/rooms.txt" || fail "the rooms example and the reference walk disagree"
@@ -80,8 +94,8 @@ export PKG_CONFIG_PATH="$prefix/$libdir/pkgconfig"
 [[ "$(pkg-config --modversion brenlow)" == "$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")" ]] ||
   fail "pkg-config reports another version"
 # shellcheck disable=SC2046 # the flags are meant to split
-g++ -std=c++20 "$source/examples/rooms/rooms.cpp" $(pkg-config --cflags --libs brenlow) \
-  -o "$scratch/rooms-pc"
+quietly g++ -std=c++20 "$source/examples/rooms/rooms.cpp" $(pkg-config --cflags --libs brenlow) \
+  -o "$scratch/rooms-pc" || fail "the rooms example does not build with pkg-config"
 "$scratch/rooms-pc" | cmp - "$scratch/rooms.txt" || fail "the pkg-config build prints another table"
 
 # 4. As a subproject.
@@ -89,8 +103,27 @@ for how in add_subdirectory fetchcontent; do
   cmake -S "$source/tests/subproject" -B "$scratch/parent-$how" "${generator[@]}" \
     -DBRENLOW_SOURCE="$source" -DHOW="$how" >"$scratch/parent.log" ||
     { cat "$scratch/parent.log"; fail "a parent project cannot add the ledger with $how"; }
-  cmake --build "$scratch/parent-$how" >/dev/null || fail "the parent project ($how) does not build"
+  quietly cmake --build "$scratch/parent-$how" || fail "the parent project ($how) does not build"
   "$scratch/parent-$how/app" | cmp - <(echo "room 12 holds guest:alice#0") ||
     fail "the parent project's program ($how) prints something else"
 done
-echo "consumers ok: $(wc -l <<<"$installed") files installed; find_package, pkg-config, add_subdirectory and FetchContent all work"
+# 5. The README's example: the file it shows, built as it says, printing what it says.
+# block MARKER: the fenced block that follows the line MARKER in the README, fences left out.
+block() {
+  awk -v marker="$1" '$0 == marker { found = 1; next }
+    found == 1 && /^```/ { found = 2; next }
+    found == 2 && /^```/ { exit }
+    found == 2 { print }' "$source/README.md"
+}
+shown=$(block "<!-- example: examples/hello/hello.cpp -->")
+[[ -n "$shown" ]] || fail "the README shows no example (marker <!-- example: examples/hello/hello.cpp -->)"
+[[ "$shown" == "$(cat "$source/examples/hello/hello.cpp")" ]] ||
+  fail $'the README\'s example is not examples/hello/hello.cpp:\n'"$(diff <(echo "$shown") "$source/examples/hello/hello.cpp")"
+quietly cmake -S "$source/examples/hello" -B "$scratch/hello" "${generator[@]}" \
+  -DCMAKE_PREFIX_PATH="$prefix" || fail "the README's example does not configure"
+quietly cmake --build "$scratch/hello" || fail "the README's example does not build"
+printed=$("$scratch/hello/hello")
+[[ "$printed" == "$(block "<!-- output: examples/hello -->")" ]] ||
+  fail $'the README shows another output than examples/hello prints:\n'"$(diff <(block "<!-- output: examples/hello -->") <(echo "$printed"))"
+
+echo "consumers ok: $(wc -l <<<"$installed") files installed; find_package, pkg-config, add_subdirectory and FetchContent all work; the README's example prints what it shows"
