@@ -25,6 +25,12 @@ with virtual work that is held as counters only.")
 
 set(CPACK_DEBIAN_DEV_PACKAGE_NAME libbrenlow-dev)
 set(CPACK_DEBIAN_DEV_PACKAGE_SECTION libdevel)
+# A static library has no shared-library dependencies to compute: it needs the C++ library it
+# was compiled against, whose headers and archive every consumer links with.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  string(REGEX MATCH "^[0-9]+" gcc_major "${CMAKE_CXX_COMPILER_VERSION}")
+  set(CPACK_DEBIAN_DEV_PACKAGE_DEPENDS "libstdc++-${gcc_major}-dev")
+endif()
 set(CPACK_DEBIAN_DEV_DESCRIPTION
     "room ledger of brenlow (static library and headers)\n\
 A C++20 library that admits parties into a hotel whose rooms are all\n\
