@@ -113,8 +113,7 @@ StackIndex::Stop StackIndex::invertByBlocks(std::uint64_t room) const noexcept {
   while (end > 0) {
     auto level = static_cast<std::size_t>(std::countr_zero(end));
     std::size_t b = (end >> level) - 1;
-    if (const auto before = block(level, b).of(room)) {
-      room = *before;
+    if (block(level, b).undo(room)) {
       end -= std::size_t{1} << level;
       continue;
     }
@@ -123,8 +122,7 @@ StackIndex::Stop StackIndex::invertByBlocks(std::uint64_t room) const noexcept {
     while (level > 0) {
       --level;
       b = 2 * b + 1;
-      if (const auto before = block(level, b).of(room)) {
-        room = *before;
+      if (block(level, b).undo(room)) {
         --b;
       }
     }

@@ -26,6 +26,9 @@ struct Preimage {
 
   // The room before the run, or nullopt when the run refuses x (x is not in its image).
   std::optional<std::uint64_t> of(std::uint64_t x) const noexcept;
+  // The same in place: replaces x by the room before the run and returns true, or returns
+  // false, leaving x unchanged, when the run refuses it.
+  bool undo(std::uint64_t& x) const noexcept;
   // Undoing `newer` and then `older`, as one run.
   static Preimage compose(const Preimage& newer, const Preimage& older) noexcept;
 };
@@ -89,18 +92,27 @@ class StackIndex {
 // The queries are defined here, in the header, so that a short stack's inversion compiles into
 // the caller like the plain loop it replaces, with no call in between.
 
-inline std::optional<std::uint64_t> Preimage::of(std::uint64_t x) const noexcept {
+inline bool Preimage::undo(std::uint64_t& x) const noexcept {
   if (none || x < c) {
-    return std::nullopt;
+    return false;
   }
   const std::uint64_t offset = x - c;
   if (d >= 64) {
-    return offset == 0 ? std::optional<std::uint64_t>(0) : std::nullopt;
+    if (offset != 0) {
+      return false;
+    }
+    x = 0;
+    return true;
   }
   if ((offset & ((std::uint64_t{1} << d) - 1)) != 0) {
-    return std::nullopt;
+    return false;
   }
-  return offset >> d;
+  x = offset >> d;
+  return true;
+}
+
+inline std::optional<std::uint64_t> Preimage::of(std::uint64_t x) const noexcept {
+  return undo(x) ? std::optional<std::uint64_t>(x) : std::nullopt;
 }
 
 inline bool StackIndex::undo(std::size_t i, std::uint64_t& room) const noexcept {
@@ -129,13 +141,12 @@ inline StackIndex::Stop StackIndex::invert(std::uint64_t room) const noexcept {
     }
     --end;
   }
+  const Preimage* pairs = end > 0 ? blocks_[0].data() : nullptr;
   for (; end > 0; end -= 2) {
-    const auto before = blocks_[0][end / 2 - 1].of(room);
-    if (!before) {
+    if (!pairs[end / 2 - 1].undo(room)) {
       const std::size_t refusedBy = undo(end - 1, room) ? end - 2 : end - 1;
       return {refusedBy, room};
     }
-    room = *before;
   }
   return {std::nullopt, room};
 }
