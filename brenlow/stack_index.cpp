@@ -70,6 +70,7 @@ void StackIndex::push(Renumbering step) {
   // Nothing below allocates: every vector has room for its new element.
   const Prefix below = prefix_.empty() ? Prefix{} : prefix_.back();
   prefix_.push_back({below.D + step.d, (below.C << step.d) + step.c});
+  newest_ = step;
   if (opensLevel) {
     blocks_.push_back(std::move(newLevel));
   }

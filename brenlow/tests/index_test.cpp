@@ -286,7 +286,8 @@ void admitRandom(ScriptedHotel& h, Draw& draw, std::size_t admissions) {
 TEST(IndexAgainstTheWalk, RandomHotelsUpToTenThousandAdmissions) {
   Draw draw(0x1d3c'2026'1215ULL);
   std::uint64_t queries = 0;
-  const std::size_t sizes[] = {1, 2, 3, 7, 8, 9, 63, 64, 65, 100, 1000, 4096, 10000};
+  // Around the short-stack limit (32 entries, the founders included) too.
+  const std::size_t sizes[] = {1, 2, 3, 7, 8, 9, 30, 31, 32, 63, 64, 65, 100, 1000, 4096, 10000};
   for (const std::size_t admissions : sizes) {
     for (int copy = 0; copy < 3; ++copy) {
       ScriptedHotel h;

@@ -75,7 +75,7 @@ class StackIndex {
 
   // Stacks of at most this many entries are inverted pair by pair, as a plain walk would, not
   // by blocks: there, a walk costs less than the blocks' lookups and branches.
-  static constexpr std::size_t kShortStack = 16;
+  static constexpr std::size_t kShortStack = 32;
 
   // invert for a stack longer than kShortStack: whole aligned blocks from the newest down.
   Stop invertByBlocks(std::uint64_t room) const noexcept;
@@ -87,6 +87,8 @@ class StackIndex {
 
   std::vector<Prefix> prefix_;
   std::vector<std::vector<Preimage>> blocks_;
+  // The newest entry as pushed: what a short stack of odd length undoes on its own first.
+  Renumbering newest_;
 };
 
 // The queries are defined here, in the header, so that a short stack's inversion compiles into
@@ -136,9 +138,11 @@ inline StackIndex::Stop StackIndex::invert(std::uint64_t room) const noexcept {
   // the newest down, each undone at once through its level-1 block. The first pair that
   // refuses is split: its newer entry refuses, or else its older one does.
   if (end % 2 == 1) {
-    if (!undo(end - 1, room)) {
+    const std::uint64_t mask = (std::uint64_t{1} << newest_.d) - 1;  // d is below 64
+    if (room < newest_.c || ((room - newest_.c) & mask) != 0) {
       return {end - 1, room};
     }
+    room = (room - newest_.c) >> newest_.d;
     --end;
   }
   const Preimage* pairs = end > 0 ? blocks_[0].data() : nullptr;
