@@ -61,7 +61,6 @@ struct Ledger {
 
   Ledger(std::size_t n, Shape shape) {
     testing_support::SeededDraw draw(n);
-    const auto below = [&draw](std::uint64_t m) { return draw.below(m); };
     const std::size_t doublingEvery = std::max<std::size_t>(4, n / 16);
     const std::size_t doublingsFirst = shape == Shape::Wrapping ? kWrappingDoublings : 0;
     const std::size_t before = heapInUse();
@@ -75,12 +74,12 @@ struct Ledger {
         }
         steps.push_back({1, 0});
         sizes.push_back(0);
-      } else if (below(2) == 0) {
+      } else if (draw.below(2) == 0) {
         hotel.AddGuest(brenlow::Request{label, "vm", 1, 1});
         steps.push_back({0, 1});
         sizes.push_back(1);
       } else {
-        const std::uint64_t k = below(1001);
+        const std::uint64_t k = draw.below(1001);
         hotel.AddBus(label, k);
         steps.push_back({0, k});
         sizes.push_back(k);
@@ -91,14 +90,14 @@ struct Ledger {
     const auto& arrivals = hotel.Arrivals();
     for (std::size_t q = 0; q < kQueries; ++q) {
       std::size_t party = 0;
-      std::uint64_t member = below(kMembers);
+      std::uint64_t member = draw.below(kMembers);
       if (q % 2 == 1) {
         party = draw.index(arrivals.size());
         while (steps[party].d == 0 && party != 0 && sizes[party] == 0) {
           party = draw.index(arrivals.size());  // an empty bus has no member to ask about
         }
         const bool unbounded = party == 0 || steps[party].d != 0;
-        member = unbounded ? below(kMembers) : below(sizes[party]);
+        member = unbounded ? draw.below(kMembers) : draw.below(sizes[party]);
       }
       members.emplace_back(party, member);
       const std::uint64_t room = arrivals[party].RoomOf(member);

@@ -328,14 +328,13 @@ TEST(IndexAgainstTheWalk, RandomHotelsUpToTenThousandAdmissions) {
 // against applying and undoing them one by one.
 TEST(StackIndex, AnyPowerOfTwoAgreesWithOneStepAtATime) {
   testing_support::SeededDraw draw(7);
-  const auto below = [&draw](std::uint64_t n) { return draw.below(n); };
   for (int stack = 0; stack < 200; ++stack) {
     StackIndex index;
     std::vector<Renumbering> steps;
     const std::size_t size = 1 + draw.index(300);
     while (steps.size() < size) {
-      const std::uint64_t d = below(3) == 0 ? below(64) : below(2);
-      const std::uint64_t c = below(3) == 0 ? draw.any() : below(20);
+      const std::uint64_t d = draw.below(3) == 0 ? draw.below(64) : draw.below(2);
+      const std::uint64_t c = draw.below(3) == 0 ? draw.any() : draw.below(20);
       const Renumbering step{d, c};
       steps.push_back(step);
       index.push(step);
@@ -343,14 +342,14 @@ TEST(StackIndex, AnyPowerOfTwoAgreesWithOneStepAtATime) {
     ASSERT_EQ(index.size(), steps.size());
     for (int q = 0; q < 50; ++q) {
       const std::size_t from = draw.index(size);
-      const std::uint64_t x = below(2) == 0 ? below(1000) : draw.any();
+      const std::uint64_t x = draw.below(2) == 0 ? draw.below(1000) : draw.any();
       std::uint64_t walked = x;
       for (std::size_t j = from + 1; j < size; ++j) {
         walked = (walked << steps[j].d) + steps[j].c;
       }
       ASSERT_EQ(index.forward(from, x), walked) << "stack " << stack << " from " << from;
 
-      const std::uint64_t asked = below(2) == 0 ? walked : x;
+      const std::uint64_t asked = draw.below(2) == 0 ? walked : x;
       std::uint64_t room = asked;
       std::optional<std::size_t> refusedBy;
       for (std::size_t j = size; j-- > 0;) {

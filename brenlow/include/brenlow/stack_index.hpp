@@ -79,7 +79,9 @@ class StackIndex {
 
   // invert for a stack longer than kShortStack: whole aligned blocks from the newest down.
   Stop invertByBlocks(std::uint64_t room) const noexcept;
-  // Undoes entry i on `room` in place; false, leaving it unchanged, when the entry refuses it.
+  // Undoes `step` on `room` in place; false, leaving it unchanged, when the step refuses it.
+  static bool undo(Renumbering step, std::uint64_t& room) noexcept;
+  // The same for entry i, its (d, c) recovered from its prefix and the one below it.
   bool undo(std::size_t i, std::uint64_t& room) const noexcept;
   Renumbering entry(std::size_t i) const noexcept;
   // Preimage of block b of level j; level 0 is the single entry b.
@@ -87,7 +89,8 @@ class StackIndex {
 
   std::vector<Prefix> prefix_;
   std::vector<std::vector<Preimage>> blocks_;
-  // The newest entry as pushed: what a short stack of odd length undoes on its own first.
+  // The newest entry as pushed: a short stack of odd length undoes it on its own first, without
+  // reading two prefixes on every query.
   Renumbering newest_;
 };
 
@@ -117,16 +120,20 @@ inline std::optional<std::uint64_t> Preimage::of(std::uint64_t x) const noexcept
   return undo(x) ? std::optional<std::uint64_t>(x) : std::nullopt;
 }
 
+inline bool StackIndex::undo(Renumbering step, std::uint64_t& room) noexcept {
+  const std::uint64_t mask = (std::uint64_t{1} << step.d) - 1;  // d is below 64
+  if (room < step.c || ((room - step.c) & mask) != 0) {
+    return false;
+  }
+  room = (room - step.c) >> step.d;
+  return true;
+}
+
 inline bool StackIndex::undo(std::size_t i, std::uint64_t& room) const noexcept {
   const Prefix above = prefix_[i];
   const Prefix below = i > 0 ? prefix_[i - 1] : Prefix{};
-  const std::uint64_t d = above.D - below.D;  // the entry's own d: below 64
-  const std::uint64_t c = above.C - (below.C << d);
-  if (room < c || ((room - c) & ((std::uint64_t{1} << d) - 1)) != 0) {
-    return false;
-  }
-  room = (room - c) >> d;
-  return true;
+  const std::uint64_t d = above.D - below.D;
+  return undo(Renumbering{d, above.C - (below.C << d)}, room);
 }
 
 inline StackIndex::Stop StackIndex::invert(std::uint64_t room) const noexcept {
@@ -138,11 +145,9 @@ inline StackIndex::Stop StackIndex::invert(std::uint64_t room) const noexcept {
   // the newest down, each undone at once through its level-1 block. The first pair that
   // refuses is split: its newer entry refuses, or else its older one does.
   if (end % 2 == 1) {
-    const std::uint64_t mask = (std::uint64_t{1} << newest_.d) - 1;  // d is below 64
-    if (room < newest_.c || ((room - newest_.c) & mask) != 0) {
+    if (!undo(newest_, room)) {
       return {end - 1, room};
     }
-    room = (room - newest_.c) >> newest_.d;
     --end;
   }
   const Preimage* pairs = end > 0 ? blocks_[0].data() : nullptr;
