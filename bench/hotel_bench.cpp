@@ -1,15 +1,17 @@
 // The ledger at scale. Each query is timed twice on the same hotel and the same rooms: through
 // the hotel (its index) and through the honest baseline, a plain loop over the admissions'
 // (d, c) pairs with no virtual calls. Also: time and heap bytes per admission, with the index's
-// own share.
+// own share, counted by this program's operator new.
 #include <benchmark/benchmark.h>
 
-#include <malloc.h>
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <map>
 #include <memory>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,17 +22,18 @@
 
 namespace {
 
-using brenlow::Arrival;
 using brenlow::Hotel;
 using brenlow::Occupant;
 using brenlow::Renumbering;
 
-// Bytes currently allocated, all threads included: from the heap's arenas, and the large blocks
-// malloc maps on their own (which of the two a large vector gets depends on malloc's history
-// in the process, so only their sum is the same on every run).
+// Bytes the program holds from operator new, spare vector capacity included: the same on every
+// run of one build, whatever malloc did before (its chunk sizes depend on the heap's history).
+// Each block carries its size in a header of one maximal alignment in front of it.
+std::atomic<std::size_t> liveBytes{0};
+constexpr std::size_t kHeader = alignof(std::max_align_t);
+
 std::size_t heapInUse() {
-  const struct mallinfo2 info = ::mallinfo2();
-  return info.uordblks + info.hblkhd;
+  return liveBytes.load(std::memory_order_relaxed);
 }
 
 constexpr std::size_t kQueries = 1U << 16U;  // distinct queries of each kind, asked in turn
@@ -55,8 +58,9 @@ struct Ledger {
   Hotel hotel = Hotel::New();
   std::vector<Renumbering> steps{{0, 0}};  // entry 0: the founding residents' identity
   std::vector<std::uint64_t> sizes{0};     // bus size, or 0 for unbounded parties and guests
-  std::size_t bytes = 0;                   // heap bytes of the hotel, its index included
-  std::vector<std::uint64_t> rooms;        // WhoIsInRoom: founders', members', random rooms
+  std::vector<std::string> labels{"founding-residents"};  // the baseline's own copy
+  std::size_t bytes = 0;             // heap bytes of the hotel, its index included
+  std::vector<std::uint64_t> rooms;  // WhoIsInRoom: founders', members', random rooms
   std::vector<std::pair<std::size_t, std::uint64_t>> members;  // RoomOf: (party, member)
 
   Ledger(std::size_t n, Shape shape) {
@@ -88,6 +92,9 @@ struct Ledger {
     bytes = heapInUse() - before;
 
     const auto& arrivals = hotel.Arrivals();
+    for (std::size_t i = 1; i < arrivals.size(); ++i) {
+      labels.push_back(arrivals[i].Label());
+    }
     for (std::size_t q = 0; q < kQueries; ++q) {
       std::size_t party = 0;
       std::uint64_t member = draw.below(kMembers);
@@ -116,23 +123,24 @@ const Ledger& ledger(std::size_t n, Shape shape) {
   return *slot;
 }
 
-// The baseline: undo the pairs from the newest down, one at a time, until one refuses.
+// The baseline, as a user without the library would write it over their own (d, c) pairs and
+// labels: undo the pairs from the newest down, one at a time, until one refuses; the member is
+// named inline (an odd room's for a doubling, the room itself for a shift), with no virtual call.
 Occupant walkWhoIsInRoom(const Ledger& l, std::uint64_t room) {
   for (std::size_t i = l.steps.size() - 1; i >= 1; --i) {
     const Renumbering s = l.steps[i];
     const std::uint64_t mask = (std::uint64_t{1} << s.d) - 1;
     if (room < s.c || ((room - s.c) & mask) != 0) {
-      const Arrival& freedBy = l.hotel.Arrivals()[i];
-      return {freedBy.Label(), freedBy.placer().Member(room)};
+      return {l.labels[i], s.d != 0 ? (room - 1) >> 1U : room};
     }
     room = (room - s.c) >> s.d;
   }
-  return {l.hotel.Arrivals().front().Label(), room};
+  return {l.labels.front(), room};
 }
 
-// The baseline: apply every later pair, one at a time.
+// The baseline: seat the member inline, then apply every later pair, one at a time.
 std::uint64_t walkRoomOf(const Ledger& l, std::size_t party, std::uint64_t member) {
-  std::uint64_t room = l.hotel.Arrivals()[party].placer().Room(member);
+  std::uint64_t room = l.steps[party].d != 0 ? (member << 1U) + 1 : member;
   for (std::size_t j = party + 1; j < l.steps.size(); ++j) {
     room = (room << l.steps[j].d) + l.steps[j].c;
   }
@@ -190,32 +198,48 @@ void perAdmission(benchmark::State& state, std::size_t n, std::size_t bytes) {
 }
 
 // Admitting n parties into a fresh hotel (labels included), per admission.
+void admitBuses(Hotel& h, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) {
+    h.AddBus(std::to_string(i), i % 1000);
+  }
+}
+
 void BM_Admit(benchmark::State& state) {
   const auto n = static_cast<std::size_t>(state.range(0));
   std::size_t bytes = 0;
-  for (auto _ : state) {
+  {
     const std::size_t before = heapInUse();
     Hotel h = Hotel::New();
-    for (std::size_t i = 0; i < n; ++i) {
-      h.AddBus(std::to_string(i), i % 1000);
-    }
+    admitBuses(h, n);
     bytes = heapInUse() - before;
+  }
+  for (auto _ : state) {
+    Hotel h = Hotel::New();
+    admitBuses(h, n);
     benchmark::DoNotOptimize(h.Arrivals().size());
   }
   perAdmission(state, n, bytes);
 }
 
 // The index's share of an admission: pushing one renumbering, and the bytes it keeps for it.
+void pushSteps(brenlow::StackIndex& index, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) {
+    index.push({i % 16 == 0 ? 1U : 0U, i % 1000});
+  }
+}
+
 void BM_IndexPush(benchmark::State& state) {
   const auto n = static_cast<std::size_t>(state.range(0));
   std::size_t bytes = 0;
-  for (auto _ : state) {
+  {
     const std::size_t before = heapInUse();
     brenlow::StackIndex index;
-    for (std::size_t i = 0; i < n; ++i) {
-      index.push({i % 16 == 0 ? 1U : 0U, i % 1000});
-    }
+    pushSteps(index, n);
     bytes = heapInUse() - before;
+  }
+  for (auto _ : state) {
+    brenlow::StackIndex index;
+    pushSteps(index, n);
     benchmark::DoNotOptimize(index.size());
   }
   perAdmission(state, n, bytes);
@@ -243,3 +267,40 @@ BENCHMARK(BM_IndexPush)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 BENCHMARK_MAIN();
+
+// The counting operator new and delete. The aligned and nothrow forms of the standard library
+// go through these or through their own aligned allocation, which nothing measured here uses.
+void* operator new(std::size_t size) {
+  void* block = std::malloc(size + kHeader);
+  if (block == nullptr) {
+    throw std::bad_alloc();
+  }
+  *static_cast<std::size_t*>(block) = size;
+  liveBytes.fetch_add(size, std::memory_order_relaxed);
+  return static_cast<char*>(block) + kHeader;
+}
+
+void* operator new[](std::size_t size) {
+  return ::operator new(size);
+}
+
+void operator delete(void* p) noexcept {
+  if (p == nullptr) {
+    return;
+  }
+  void* block = static_cast<char*>(p) - kHeader;
+  liveBytes.fetch_sub(*static_cast<std::size_t*>(block), std::memory_order_relaxed);
+  std::free(block);
+}
+
+void operator delete[](void* p) noexcept {
+  ::operator delete(p);
+}
+
+void operator delete(void* p, std::size_t) noexcept {
+  ::operator delete(p);
+}
+
+void operator delete[](void* p, std::size_t) noexcept {
+  ::operator delete(p);
+}

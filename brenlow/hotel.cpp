@@ -1,10 +1,21 @@
 #include "brenlow/hotel.hpp"
 
+#include <typeinfo>
 #include <utility>
 
 #include "brenlow/pairing.hpp"
 
 namespace brenlow {
+
+namespace {
+
+// The hotel's own placers are final, so their exact type tells how they seat members.
+template <class P>
+bool is(const Placer& placer) noexcept {
+  return typeid(placer) == typeid(P);
+}
+
+}  // namespace
 
 Arrival::Arrival(const Hotel& hotel, std::string label, std::int64_t size, std::size_t idx,
                  std::unique_ptr<const Placer> placer)
@@ -12,11 +23,10 @@ Arrival::Arrival(const Hotel& hotel, std::string label, std::int64_t size, std::
       size_(size),
       idx_(idx),
       hotel_(&hotel),
-      placer_(std::move(placer)) {}
-
-std::uint64_t Arrival::RoomOf(std::uint64_t member) const {
-  return hotel_->forward(idx_, placer_->Room(member));
-}
+      placer_(std::move(placer)),
+      seating_(is<originalPlacer>(*placer_) || is<contiguousPlacer>(*placer_) ? Seating::InOrder
+               : is<oddPlacer>(*placer_)                                      ? Seating::Odd
+                                                                              : Seating::Other) {}
 
 std::uint64_t InfiniteBuses::SeatRoom(std::uint64_t bus, std::uint64_t seat) const {
   return arr_->RoomOf(cantor(bus, seat));
@@ -73,10 +83,6 @@ const Arrival& Hotel::AddInfiniteBus(std::string_view label) {
 InfiniteBuses Hotel::AddInfiniteBuses(std::string_view label) {
   return InfiniteBuses(admit("inf-buses:" + std::string(label), -1, std::make_unique<doubling>(),
                              Renumbering{1, 0}, std::make_unique<oddPlacer>()));
-}
-
-std::uint64_t Hotel::forward(std::size_t from, std::uint64_t room) const noexcept {
-  return index_.forward(from, room);
 }
 
 bool Hotel::IsOccupied(std::uint64_t room) const {

@@ -11,11 +11,6 @@ namespace {
 constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
 constexpr std::uint32_t kAllBits = 64;
 
-// 2^e modulo 2^64: zero once the exponent reaches 64.
-constexpr std::uint64_t powerOfTwo(std::uint64_t e) noexcept {
-  return e >= kAllBits ? 0 : std::uint64_t{1} << e;
-}
-
 // Makes sure one more element fits without reallocating, growing geometrically (amortised O(1)
 // per element). Throws what the allocator throws, leaving the vector unchanged.
 template <class T>
@@ -80,6 +75,15 @@ void StackIndex::push(Renumbering step) {
     blocks_[level].push_back(
         Preimage::compose(block(level, complete - 1), block(level, complete - 2)));
   }
+  if (n <= kShortStack && n % 2 == 0) {
+    const Preimage& pair = blocks_[0].back();
+    const bool whole = pair.d >= kAllBits;
+    pairs_[n / 2 - 1] = {pair.c, whole ? kMax : (std::uint64_t{1} << pair.d) - 1,
+                         whole ? kAllBits - 1 : pair.d};
+    if (pair.none) {
+      emptyPairsBelow_ = n / 2;
+    }
+  }
 }
 
 Renumbering StackIndex::entry(std::size_t i) const noexcept {
@@ -98,13 +102,6 @@ Preimage StackIndex::block(std::size_t level, std::size_t b) const noexcept {
   }
   const Renumbering step = entry(b);
   return {step.c, static_cast<std::uint32_t>(std::min<std::uint64_t>(step.d, kAllBits)), false};
-}
-
-std::uint64_t StackIndex::forward(std::size_t from, std::uint64_t room) const noexcept {
-  const Prefix& top = prefix_.back();
-  const Prefix& at = prefix_[from];
-  const std::uint64_t a = powerOfTwo(top.D - at.D);
-  return a * room + (top.C - a * at.C);
 }
 
 StackIndex::Stop StackIndex::invertByBlocks(std::uint64_t room) const noexcept {

@@ -1,5 +1,5 @@
-# Install rules. Component "dev": the ledger's headers, static library, CMake package and
-# pkg-config file. Component "programs": brenlow, skarde and their manual pages. Both carry
+# Install rules. Component "dev": the ledger alone, its headers, library (static, or shared with
+# its soname links under -DBUILD_SHARED_LIBS=ON), CMake package and pkg-config file. Component "programs": brenlow, skarde and their manual pages. Both carry
 # the licence and the change log under share/doc/<package>/, as the Debian packages need them.
 include(CMakePackageConfigHelpers)
 
@@ -8,6 +8,8 @@ set(BRENLOW_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/brenlow)
 install(TARGETS brenlow_ledger
   EXPORT brenlowTargets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT dev
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT dev NAMELINK_COMPONENT dev
+  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT dev
   FILE_SET HEADERS DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT dev)
 install(EXPORT brenlowTargets
   NAMESPACE brenlow::

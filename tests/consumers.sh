@@ -9,7 +9,12 @@
 #  4. a parent project that adds this repository with add_subdirectory, or with FetchContent
 #     from the local path, gets brenlow::ledger and nothing else;
 #  5. the README's example is examples/hello/hello.cpp as it stands, builds with
-#     find_package(brenlow), and prints exactly the output the README shows.
+#     find_package(brenlow), and prints exactly the output the README shows;
+#  6. a consumer's own shared library links the installed static ledger (tests/sharedlib), and
+#     <brenlow/version.hpp> gives the version of the CMake package and the pkg-config file;
+#  7. the ledger alone, built with -DBUILD_SHARED_LIBS=ON and installed as the component "dev",
+#     is libbrenlow.so with a versioned soname exporting only namespace brenlow, and the README's
+#     example, the pkg-config build and tests/sharedlib all work against it.
 # A step that fails shows its build output.
 set -euo pipefail
 build=$(cd "$1" && pwd)
@@ -46,12 +51,14 @@ libdir=${libdir#./}
 expected=$(sort <<EOF2
 bin/brenlow
 bin/skarde
+include/brenlow/export.hpp
 include/brenlow/hotel.hpp
 include/brenlow/pairing.hpp
 include/brenlow/placer.hpp
 include/brenlow/request.hpp
 include/brenlow/stack_index.hpp
 include/brenlow/transform.hpp
+include/brenlow/version.hpp
 $libdir/cmake/brenlow/brenlowConfig.cmake
 $libdir/cmake/brenlow/brenlowConfigVersion.cmake
 $libdir/cmake/brenlow/brenlowTargets-$(sed -n 's/^CMAKE_BUILD_TYPE:STRING=//p' "$build/CMakeCache.txt" | tr 'A-Z' 'a-z').cmake
@@ -126,4 +133,61 @@ printed=$("$scratch/hello/hello")
 [[ "$printed" == "$(block "<!-- output: examples/hello -->")" ]] ||
   fail $'the README shows another output than examples/hello prints:\n'"$(diff <(block "<!-- output: examples/hello -->") <(echo "$printed"))"
 
-echo "consumers ok: $(wc -l <<<"$installed") files installed; find_package, pkg-config, add_subdirectory and FetchContent all work; the README's example prints what it shows"
+
+# 6. A shared library of the consumer's own, with the static ledger inside it; the version header
+# against the version pkg-config gave above and the CMake package's.
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+# sharedlib PREFIX NAME: builds tests/sharedlib against PREFIX and checks what it prints.
+sharedlib() {
+  quietly cmake -S "$source/tests/sharedlib" -B "$scratch/sharedlib-$2" "${generator[@]}" \
+    -DCMAKE_PREFIX_PATH="$1" || fail "tests/sharedlib does not configure against the $2 ledger"
+  quietly cmake --build "$scratch/sharedlib-$2" ||
+    fail "a shared library of a consumer's own cannot link the $2 ledger"
+  [[ $(cat "$scratch/sharedlib-$2/package-version.txt") == "$version" ]] ||
+    fail "find_package(brenlow) reports $(cat "$scratch/sharedlib-$2/package-version.txt"), not $version"
+  # The header's major.minor.patch, then its string, then a query through the library.
+  "$scratch/sharedlib-$2/app" | cmp - <(printf '%s\n' "$version $version" "guest:alice in room 3") ||
+    fail "tests/sharedlib against the $2 ledger prints something else: $("$scratch/sharedlib-$2/app")"
+}
+sharedlib "$prefix" static
+
+# 7. The ledger alone as a shared library, installed as the component "dev".
+shared=$scratch/shared-prefix
+quietly cmake -S "$source" -B "$scratch/shared" "${generator[@]}" -DBUILD_SHARED_LIBS=ON \
+  -DBRENLOW_SKARDE_BUILD_PROGRAMS=OFF -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_COMPILE_WARNING_AS_ERROR=ON || fail "the shared ledger does not configure"
+quietly cmake --build "$scratch/shared" || fail "the shared ledger does not build"
+quietly cmake --install "$scratch/shared" --prefix "$shared" --component dev ||
+  fail "the component dev does not install"
+[[ -z $(cd "$shared" && find . -path ./bin -prune -o -name '*.1.gz' -print -o -name brenlow -type f -print) ]] ||
+  fail "the component dev installs more than the ledger"
+so=$shared/$libdir/libbrenlow.so
+[[ -L $so && -f $so.$version ]] || fail "no libbrenlow.so -> libbrenlow.so.$version"
+soname=$(readelf -d "$so.$version" | sed -n 's/.*(SONAME).*\[\(.*\)\]/\1/p')
+[[ $soname == "libbrenlow.so.${version%.*}" ]] || fail "soname $soname, not libbrenlow.so.${version%.*}"
+[[ -L $shared/$libdir/$soname ]] || fail "no $soname link installed"
+# Every symbol the library defines for others is the ledger's own, or a template instance the
+# ledger's own types take part in; nothing from its sources' private helpers. (Unique objects,
+# nm's "u", are the static locals of the standard library's inline functions, which the dynamic
+# linker must see to keep one copy per process.)
+exported=$(nm -D --defined-only -C "$so" | awk '$2 != "u" { $1 = ""; $2 = ""; print substr($0, 3) }')
+grep -q '^brenlow::Hotel::AddGuest(' <<<"$exported" || fail "the shared ledger exports no Hotel::AddGuest"
+private=$(grep -vE 'brenlow::|^_init$|^_fini$' <<<"$exported" || true)
+[[ -z $private ]] || fail $'the shared ledger exports what is not its API:\n'"$private"
+! grep -q 'anonymous namespace' <<<"$exported" || fail "the shared ledger exports private helpers"
+quietly cmake -S "$source/examples/hello" -B "$scratch/hello-shared" "${generator[@]}" \
+  -DCMAKE_PREFIX_PATH="$shared" || fail "the README's example does not configure against the shared ledger"
+quietly cmake --build "$scratch/hello-shared" || fail "the README's example does not build against the shared ledger"
+readelf -d "$scratch/hello-shared/hello" | grep -qF "[$soname]" ||
+  fail "the README's example does not link libbrenlow.so"
+[[ "$("$scratch/hello-shared/hello")" == "$printed" ]] ||
+  fail "the README's example prints something else against the shared ledger"
+# shellcheck disable=SC2046 # the flags are meant to split
+quietly g++ -std=c++20 "$source/examples/rooms/rooms.cpp" \
+  $(PKG_CONFIG_PATH="$shared/$libdir/pkgconfig" pkg-config --cflags --libs brenlow) \
+  -o "$scratch/rooms-shared" || fail "the rooms example does not build with pkg-config against the shared ledger"
+LD_LIBRARY_PATH="$shared/$libdir" "$scratch/rooms-shared" | cmp - "$scratch/rooms.txt" ||
+  fail "the rooms example prints another table against the shared ledger"
+sharedlib "$shared" shared
+
+echo "consumers ok: $(wc -l <<<"$installed") files installed; find_package, pkg-config, add_subdirectory and FetchContent all work; the README's example prints what it shows; a consumer's shared library links the static ledger; the shared ledger ($soname) works the same"

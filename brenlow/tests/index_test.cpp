@@ -224,6 +224,87 @@ TEST(StackIndex, ASingleEntryRefusesOrUndoes) {
   }
 }
 
+// A run's preimage answers for the rooms in its image and refuses the others: below c, off
+// the 2^d grid, anything but c itself once d reaches 64, and everything when it is empty.
+TEST(Preimage, UndoesTheRoomsInItsImageAndRefusesTheRest) {
+  struct Case {
+    Preimage run;
+    std::uint64_t x;
+    std::optional<std::uint64_t> before;
+  };
+  const Case cases[] = {
+      {{5, 1, false}, 4, std::nullopt},
+      {{5, 1, false}, 5, 0},
+      {{5, 1, false}, 6, std::nullopt},
+      {{5, 1, false}, 7, 1},
+      {{5, 1, false}, kMax, (kMax - 5) >> 1U},
+      {{5, 64, false}, 5, 0},
+      {{5, 64, false}, 6, std::nullopt},
+      {{5, 64, false}, 5 + kTop, std::nullopt},
+      {{0, 0, false}, kMax, kMax},
+      {{0, 0, true}, 0, std::nullopt},
+      {{5, 1, true}, 7, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const std::string what = "x = " + std::to_string(c.run.c) + " + 2^" + std::to_string(c.run.d) +
+                             " y" + (c.run.none ? " (none)" : "") + ", x = " + std::to_string(c.x);
+    EXPECT_EQ(c.run.of(c.x), c.before) << what;
+    std::uint64_t inPlace = c.x;
+    EXPECT_EQ(c.run.undo(inPlace), c.before.has_value()) << what;
+    EXPECT_EQ(inPlace, c.before.value_or(c.x)) << what << ": a refused room is left as it was";
+  }
+}
+
+// The index as a type of its own, whose first entry need not be the identity: entry 0 refuses
+// rooms too, in a short stack (undone pair by pair) and a long one (undone by blocks).
+TEST(StackIndex, AFirstEntryThatIsNotTheIdentityRefusesRoomsToo) {
+  struct Case {
+    const char* what;
+    std::vector<Renumbering> steps;
+    std::uint64_t room;
+    std::optional<std::size_t> refusedBy;
+    std::uint64_t before;
+  };
+  // n -> n + 5, then n -> n + 3: rooms 3 and up undo the second, 8 and up both.
+  const std::vector<Renumbering> fiveThenThree{{0, 5}, {0, 3}};
+  // n -> 2n + 1 (odd rooms only), then n -> n + 5, then n -> n + 3.
+  const std::vector<Renumbering> oddThenShifts{{1, 1}, {0, 5}, {0, 3}};
+  // n -> n + 5, then 40 identities: a long stack whose only refusals are entry 0's.
+  std::vector<Renumbering> fiveThenIdentities{{0, 5}};
+  fiveThenIdentities.resize(41);
+  // n -> 2n + 1, then 40 shifts by one.
+  std::vector<Renumbering> oddThenOnes{{1, 1}};
+  oddThenOnes.resize(41, Renumbering{0, 1});
+  const Case cases[] = {
+      {"short: entry 0 refuses what entry 1 left", fiveThenThree, 4, 0, 1},
+      {"short: both undone", fiveThenThree, 8, std::nullopt, 0},
+      {"short: entry 1 refuses", fiveThenThree, 2, 1, 2},
+      {"short, odd length: entry 0 refuses 0", oddThenShifts, 8, 0, 0},
+      {"short, odd length: entry 0 refuses an even room", oddThenShifts, 10, 0, 2},
+      {"short, odd length: all undone", oddThenShifts, 9, std::nullopt, 0},
+      {"long: entry 0 refuses", fiveThenIdentities, 4, 0, 4},
+      {"long: all undone", fiveThenIdentities, 5, std::nullopt, 0},
+      {"long: entry 0 refuses room 0", oddThenOnes, 40, 0, 0},
+      {"long: all undone to room 0", oddThenOnes, 41, std::nullopt, 0},
+      {"long: the oldest shift refuses", oddThenOnes, 39, 1, 0},
+  };
+  for (const Case& c : cases) {
+    StackIndex index;
+    for (const Renumbering step : c.steps) {
+      index.push(step);
+    }
+    const StackIndex::Stop stop = index.invert(c.room);
+    EXPECT_EQ(stop.refusedBy, c.refusedBy) << c.what;
+    EXPECT_EQ(stop.room, c.before) << c.what;
+  }
+  StackIndex index;
+  for (const Renumbering step : fiveThenThree) {
+    index.push(step);
+  }
+  EXPECT_EQ(index.forward(0, 10), 13U) << "entry 0's own renumbering is not applied forwards";
+  EXPECT_EQ(index.forward(1, 10), 10U);
+}
+
 // Random numbers at the scales that matter: small, around the top bit and at the very top.
 class Draw : public testing_support::SeededDraw {
  public:

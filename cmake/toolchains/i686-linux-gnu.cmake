@@ -1,5 +1,6 @@
-# Debian i386, with Debian's i686-linux-gnu cross compiler. An amd64 kernel runs i386 programs
-# itself, so the tests need no emulator there.
+# Debian i386, with Debian's i686-linux-gnu cross compiler. An amd64 kernel with i386 support
+# runs the tests itself; .ci/platforms passes -DBRENLOW_SKARDE_EMULATED=ON where it must run
+# them under qemu-user instead.
 set(CMAKE_SYSTEM_PROCESSOR i686)
 set(debian_triplet i686-linux-gnu)
 include(${CMAKE_CURRENT_LIST_DIR}/debian-cross.cmake)

@@ -1,6 +1,8 @@
 // The tick engine: concurrency of the task runner, lockstep ticks and the trace line.
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
 #include <algorithm>
 #include <atomic>
 #include <barrier>
@@ -158,6 +160,62 @@ TEST(WorkerPool, WakesItsSleepingWorkersForEveryLaterBatch) {
       });
     });
     EXPECT_EQ(started.load(), 2) << "batch " << batch;
+  }
+}
+
+// Runs a batch of `tasks` tasks on `pool` that can only finish together: each waits until all
+// have started, so the batch completes only if every thread of the pool takes one. `first` runs
+// once, in the first task to start.
+template <class First>
+void runTogether(WorkerPool& pool, std::size_t tasks, First first) {
+  std::atomic<std::size_t> started{0};
+  pool.runAll(tasks, [&](std::size_t) {
+    if (started.fetch_add(1) == 0) {
+      first();
+    }
+    while (started.load() < tasks) {
+      std::this_thread::yield();
+    }
+  });
+}
+
+// A worker that was not yet asleep, nor even running, when a batch was published still takes
+// part in it: here the worker's thread starts only once the first task runs, so it can only
+// learn of the batch from the batch number, not from being woken.
+TEST(WorkerPool, AWorkerThatStartsAfterTheBatchIsPublishedTakesPartInIt) {
+  std::atomic<bool> go{false};
+  const auto release = [&go] {
+    go.store(true);
+    go.notify_all();
+  };
+  const WorkerPool::StartWorker heldBack = [&go](std::function<void(std::stop_token)> body) {
+    return std::jthread([&go, body = std::move(body)](const std::stop_token& stopping) {
+      go.wait(false);
+      body(stopping);
+    });
+  };
+  WorkerPool pool(2, heldBack);
+  // Whatever happens below, the worker is let go before the pool joins it.
+  struct LetGo {
+    decltype(release)& let;
+    ~LetGo() { let(); }
+  } const letGo{release};
+  ASSERT_EQ(pool.workers(), 1U);
+  mustReturnWithin(kDeadline, "a batch the worker joins late",
+                   [&] { runTogether(pool, 2, release); });
+}
+
+// Batches back to back: a worker finishing one batch is often still awake, not yet asleep,
+// when the next is published, and must see it by its number. Every batch needs every thread.
+TEST(WorkerPool, BackToBackBatchesThatNeedEveryThreadAllComplete) {
+  for (const unsigned threads : {2U, 4U}) {
+    WorkerPool pool(threads);
+    ASSERT_EQ(pool.workers(), threads - 1);
+    mustReturnWithin(kDeadline, "back-to-back batches that need every thread", [&] {
+      for (int batch = 0; batch < 2000; ++batch) {
+        runTogether(pool, threads, [] {});
+      }
+    });
   }
 }
 
@@ -404,6 +462,39 @@ TEST(Simulation, SizesItsPoolToTheHardwareButNeverAboveFourThreads) {
       << "the CPUs this process may use are among the machine's";
   EXPECT_EQ(pool->workers() + 1, poolThreads(availableThreads()))
       << "the caller and one worker per further CPU it may use, four threads at most";
+}
+
+// The CPUs a thread may use are its affinity mask: a thread pinned to one CPU, then to two,
+// counts one, then two, whatever the machine has.
+TEST(Simulation, AvailableThreadsCountsOnlyTheCpusThisThreadMayUse) {
+  cpu_set_t mine;
+  CPU_ZERO(&mine);
+  ASSERT_EQ(::sched_getaffinity(0, sizeof mine, &mine), 0);
+  std::vector<std::size_t> cpus;
+  for (std::size_t cpu = 0; cpu < CPU_SETSIZE && cpus.size() < 2; ++cpu) {
+    if (CPU_ISSET(cpu, &mine)) {
+      cpus.push_back(cpu);
+    }
+  }
+  if (cpus.size() < 2) {
+    GTEST_SKIP() << "this process may use one CPU only: pinning cannot narrow it";
+  }
+  std::vector<unsigned> counted;
+  std::thread pinned([&] {
+    for (const std::size_t n : {std::size_t{1}, std::size_t{2}}) {
+      cpu_set_t set;
+      CPU_ZERO(&set);
+      for (std::size_t i = 0; i < n; ++i) {
+        CPU_SET(cpus[i], &set);
+      }
+      if (::sched_setaffinity(0, sizeof set, &set) != 0) {
+        return;
+      }
+      counted.push_back(availableThreads());
+    }
+  });
+  pinned.join();
+  EXPECT_EQ(counted, (std::vector<unsigned>{1, 2}));
 }
 
 TEST(Simulation, RosterAndDomain) {

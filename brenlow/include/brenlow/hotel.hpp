@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "brenlow/export.hpp"
 #include "brenlow/placer.hpp"
 #include "brenlow/request.hpp"
 #include "brenlow/stack_index.hpp"
@@ -21,7 +22,7 @@ class Hotel;
 // One admitted party: its label, its recorded size and the placer that seats its members.
 // Created and owned by its Hotel, to which it points back; it never moves, so references to it
 // stay valid for as long as the hotel lives.
-class Arrival {
+class BRENLOW_EXPORT Arrival {
  public:
   Arrival(const Hotel& hotel, std::string label, std::int64_t size, std::size_t idx,
           std::unique_ptr<const Placer> placer);
@@ -38,13 +39,26 @@ class Arrival {
 
   std::size_t idx() const noexcept { return idx_; }
   const Placer& placer() const noexcept { return *placer_; }
+  // placer().Member(room), without a virtual call for the hotel's own placers.
+  std::uint64_t MemberIn(std::uint64_t room) const noexcept;
 
  private:
+  // How the placer seats members, when it is one of the hotel's own: the queries then compute
+  // it inline instead of calling through the placer.
+  enum class Seating : std::uint8_t {
+    InOrder,  // member m in room m (the founding residents, a guest, a bus)
+    Odd,      // member m in room 2m + 1
+    Other,    // any other placer: ask it
+  };
+
+  std::uint64_t roomOfMember(std::uint64_t member) const noexcept;
+
   std::string label_;
   std::int64_t size_;
   std::size_t idx_;
   const Hotel* hotel_;  // non-owning, never null
   std::unique_ptr<const Placer> placer_;
+  Seating seating_;
 };
 
 // Who holds a room: the label of the party and the member index within it. The label views
@@ -58,7 +72,7 @@ struct Occupant {
 
 // Handle on a fleet of infinitely many infinite buses, all seated through one arrival by
 // folding (bus, seat) into a single member index. Non-owning; valid while the hotel lives.
-class InfiniteBuses {
+class BRENLOW_EXPORT InfiniteBuses {
  public:
   explicit InfiniteBuses(const Arrival& arr) noexcept : arr_(&arr) {}
 
@@ -90,7 +104,7 @@ class InfiniteBuses {
 // Failure: the queries never throw and accept any 64-bit value. An admission allocates; when an
 // allocation fails it throws std::bad_alloc and leaves the hotel exactly as it was (both lists,
 // the index and every answer): the strong guarantee.
-class Hotel {
+class BRENLOW_EXPORT Hotel {
  public:
   static Hotel New();
 
@@ -143,14 +157,47 @@ class Hotel {
   StackIndex index_;  // one entry per admission, the same renumbering as transforms_
 };
 
-// Defined here so that, on a short stack, the whole query compiles into the caller.
+// The queries are defined here so that they compile into the caller: on a short stack, the
+// whole query, with no call in between.
+inline std::uint64_t Arrival::MemberIn(std::uint64_t room) const noexcept {
+  switch (seating_) {
+    case Seating::InOrder:
+      return room;
+    case Seating::Odd:
+      return (room - 1) >> 1U;
+    case Seating::Other:
+      break;
+  }
+  return placer_->Member(room);
+}
+
+inline std::uint64_t Arrival::roomOfMember(std::uint64_t member) const noexcept {
+  switch (seating_) {
+    case Seating::InOrder:
+      return member;
+    case Seating::Odd:
+      return (member << 1U) + 1;
+    case Seating::Other:
+      break;
+  }
+  return placer_->Room(member);
+}
+
+inline std::uint64_t Arrival::RoomOf(std::uint64_t member) const {
+  return hotel_->forward(idx_, roomOfMember(member));
+}
+
+inline std::uint64_t Hotel::forward(std::size_t from, std::uint64_t room) const noexcept {
+  return index_.forward(from, room);
+}
+
 inline Occupant Hotel::WhoIsInRoom(std::uint64_t room) const {
   const StackIndex::Stop stop = index_.invert(room);
   if (!stop.refusedBy) {
     return {arrivals_.front().Label(), stop.room};
   }
   const Arrival& freedBy = arrivals_[*stop.refusedBy];
-  return {freedBy.Label(), freedBy.placer().Member(stop.room)};
+  return {freedBy.Label(), freedBy.MemberIn(stop.room)};
 }
 
 }  // namespace brenlow

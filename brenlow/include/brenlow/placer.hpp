@@ -3,13 +3,15 @@
 #include <cstdint>
 #include <string>
 
+#include "brenlow/export.hpp"
+
 namespace brenlow {
 
 // Seats the members of one party (0, 1, 2, ...) on exactly the rooms its own admission freed,
 // counted in the numbering that holds right after that admission. Room and Member are inverse
 // on those rooms. Implementations are immutable values: every call is O(1), never throws
 // (Describe may throw std::bad_alloc) and may run from any number of threads at once.
-class Placer {
+class BRENLOW_EXPORT Placer {
  public:
   virtual ~Placer() = default;
 
@@ -24,7 +26,7 @@ class Placer {
 };
 
 // The founding residents: member m has always held room m.
-class originalPlacer final : public Placer {
+class BRENLOW_EXPORT originalPlacer final : public Placer {
  public:
   std::string Describe() const override;
   std::uint64_t Member(std::uint64_t room) const override;
@@ -33,7 +35,7 @@ class originalPlacer final : public Placer {
 
 // A block of k members in rooms 0 .. k-1. k is carried for description only: the hotel never
 // asks about a member outside the block.
-class contiguousPlacer final : public Placer {
+class BRENLOW_EXPORT contiguousPlacer final : public Placer {
  public:
   explicit contiguousPlacer(std::uint64_t k) noexcept : k_(k) {}
 
@@ -47,7 +49,7 @@ class contiguousPlacer final : public Placer {
 
 // Member m in odd room 2m + 1 (wrapping). Member(r) answers for odd rooms; an even room r > 0
 // is answered as r - 1, and room 0 wraps to 2^63 - 1.
-class oddPlacer final : public Placer {
+class BRENLOW_EXPORT oddPlacer final : public Placer {
  public:
   std::string Describe() const override;
   std::uint64_t Member(std::uint64_t room) const override;

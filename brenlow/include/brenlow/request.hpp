@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "brenlow/export.hpp"
+
 namespace brenlow {
 
 // A request for a slot, as a caller files it. Only ID is consulted (it names the guest); the
@@ -15,6 +17,6 @@ struct Request {
 };
 
 // Base-10 text of v: no sign, no leading zeros, no separators.
-std::string u64(std::uint64_t v);
+BRENLOW_EXPORT std::string u64(std::uint64_t v);
 
 }  // namespace brenlow

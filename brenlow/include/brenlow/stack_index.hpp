@@ -1,9 +1,12 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <vector>
+
+#include "brenlow/export.hpp"
 
 namespace brenlow {
 
@@ -19,7 +22,7 @@ struct Renumbering {
 // x = c (mod 2^d). Undoing never wraps, so c is an exact integer; when it would pass 2^64 - 1,
 // no 64-bit room is in the run's image at all (`none`). With d >= 64 only x = c is left in the
 // image, so d is kept at 64 at most without changing the map.
-struct Preimage {
+struct BRENLOW_EXPORT Preimage {
   std::uint64_t c = 0;
   std::uint32_t d = 0;
   bool none = false;
@@ -49,7 +52,7 @@ struct Preimage {
 //  - blocks_[j - 1][b], for j >= 1, is the Preimage of the aligned block of entries
 //    b * 2^j .. (b + 1) * 2^j - 1, for every such block that is complete. A single entry (level
 //    0) is not stored: it is recovered from the prefixes.
-class StackIndex {
+class BRENLOW_EXPORT StackIndex {
  public:
   // Where an inversion stopped.
   struct Stop {
@@ -87,11 +90,25 @@ class StackIndex {
   // Preimage of block b of level j; level 0 is the single entry b.
   Preimage block(std::size_t level, std::size_t b) const noexcept;
 
+  // A pair's preimage as a short stack undoes it: x is accepted when x >= c and the bits of
+  // x - c under `mask` are zero, and becomes (x - c) >> shift. A d of 64 or more (only x = c is
+  // accepted, and becomes 0) is mask = all ones, shift = 63.
+  struct ShortPair {
+    std::uint64_t c = 0;
+    std::uint64_t mask = 0;
+    std::uint64_t shift = 0;
+  };
+
   std::vector<Prefix> prefix_;
   std::vector<std::vector<Preimage>> blocks_;
   // The newest entry as pushed: a short stack of odd length undoes it on its own first, without
   // reading two prefixes on every query.
   Renumbering newest_;
+  // While the stack is short: its aligned pairs (2j, 2j + 1) ready to undo without a branch on
+  // the preimage's form, and one past the newest pair whose preimage is empty (0 when none is):
+  // a room that reaches that pair is refused by one of its two entries.
+  std::array<ShortPair, kShortStack / 2> pairs_{};
+  std::size_t emptyPairsBelow_ = 0;
 };
 
 // The queries are defined here, in the header, so that a short stack's inversion compiles into
@@ -136,6 +153,14 @@ inline bool StackIndex::undo(std::size_t i, std::uint64_t& room) const noexcept 
   return undo(Renumbering{d, above.C - (below.C << d)}, room);
 }
 
+inline std::uint64_t StackIndex::forward(std::size_t from, std::uint64_t room) const noexcept {
+  const Prefix& top = prefix_.back();
+  const Prefix& at = prefix_[from];
+  const std::uint64_t shift = top.D - at.D;
+  const std::uint64_t a = shift >= 64 ? 0 : std::uint64_t{1} << shift;  // 2^shift mod 2^64
+  return a * room + (top.C - a * at.C);
+}
+
 inline StackIndex::Stop StackIndex::invert(std::uint64_t room) const noexcept {
   std::size_t end = prefix_.size();
   if (end > kShortStack) {
@@ -150,14 +175,20 @@ inline StackIndex::Stop StackIndex::invert(std::uint64_t room) const noexcept {
     }
     --end;
   }
-  const Preimage* pairs = end > 0 ? blocks_[0].data() : nullptr;
-  for (; end > 0; end -= 2) {
-    if (!pairs[end / 2 - 1].undo(room)) {
-      const std::size_t refusedBy = undo(end - 1, room) ? end - 2 : end - 1;
-      return {refusedBy, room};
+  const std::size_t stop = 2 * emptyPairsBelow_;
+  for (; end > stop; end -= 2) {
+    const ShortPair pair = pairs_[end / 2 - 1];
+    const std::uint64_t offset = room - pair.c;
+    if (room < pair.c || (offset & pair.mask) != 0) {
+      break;
     }
+    room = offset >> pair.shift;
   }
-  return {std::nullopt, room};
+  if (end == 0) {
+    return {std::nullopt, room};
+  }
+  const std::size_t refusedBy = undo(end - 1, room) ? end - 2 : end - 1;
+  return {refusedBy, room};
 }
 
 }  // namespace brenlow

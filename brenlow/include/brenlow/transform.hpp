@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "brenlow/export.hpp"
+
 namespace brenlow {
 
 // The renumbering one admission applies to every room occupied before it. Apply maps an old room
@@ -11,7 +13,7 @@ namespace brenlow {
 // the image, i.e. it was freed by this admission. Implementations are immutable values: every
 // call is O(1), accepts any room, never throws (Name may throw std::bad_alloc) and may run from
 // any number of threads at once.
-class Transformer {
+class BRENLOW_EXPORT Transformer {
  public:
   virtual ~Transformer() = default;
 
@@ -27,7 +29,7 @@ class Transformer {
 };
 
 // n -> n. The founding residents' renumbering; it refuses nothing.
-class identity final : public Transformer {
+class BRENLOW_EXPORT identity final : public Transformer {
  public:
   std::uint64_t Apply(std::uint64_t room) const override;
   std::optional<std::uint64_t> Invert(std::uint64_t room) const override;
@@ -35,7 +37,7 @@ class identity final : public Transformer {
 };
 
 // n -> n + k (wrapping); frees rooms 0 .. k-1.
-class shift final : public Transformer {
+class BRENLOW_EXPORT shift final : public Transformer {
  public:
   explicit shift(std::uint64_t k) noexcept : k_(k) {}
 
@@ -48,7 +50,7 @@ class shift final : public Transformer {
 };
 
 // n -> 2n (the top bit is lost); frees every odd room.
-class doubling final : public Transformer {
+class BRENLOW_EXPORT doubling final : public Transformer {
  public:
   std::uint64_t Apply(std::uint64_t room) const override;
   std::optional<std::uint64_t> Invert(std::uint64_t room) const override;
