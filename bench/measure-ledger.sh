@@ -2,7 +2,9 @@
 # Measures the ledger's query time against its number of admissions, the plain walk and the
 # index side by side (hotel_bench, bench preset), as medians of REPETITIONS runs (default 3):
 # one line per plain hotel size (admissions, then nanoseconds per query of WhoIsInRoom walk and
-# index, RoomOf walk and index), then the same for the wrapping hotels, marked "wrapping".
+# index, RoomOf walk and index), then the same for the wrapping hotels, marked "wrapping". The
+# repetitions of every benchmark are interleaved in random order, so the walk and the index are
+# timed in alternating rounds of one run.
 # Prints the table; writes it to OUT only when OUT is given. docs/draw.sh draws the plot from
 # docs/data/ledger-queries.dat, so `bench/measure-ledger.sh docs/data/ledger-queries.dat`
 # replaces the committed measurement (a fact of one machine and one moment; drawing never
@@ -20,7 +22,8 @@ json=$(mktemp)
 table=$(mktemp)
 trap 'rm -f "$json" "$table"' EXIT
 build/bench/bench/hotel_bench --benchmark_filter='^BM_(WhoIsInRoom|RoomOf)_' \
-  --benchmark_repetitions="${REPETITIONS:-3}" --benchmark_report_aggregates_only=true \
+  --benchmark_repetitions="${REPETITIONS:-3}" --benchmark_enable_random_interleaving=true \
+  --benchmark_report_aggregates_only=true \
   --benchmark_out="$json" --benchmark_out_format=json >/dev/null
 
 {

@@ -95,7 +95,7 @@ class BRENLOW_EXPORT InfiniteBuses {
 // valid as long as the hotel lives. Arrivals point back to it, so it can be neither copied nor
 // moved: create it with New() (guaranteed copy elision) and use it in place.
 //
-// Memory: about 175 bytes per admission (its label included), whatever the size of the party.
+// Memory: about 150 bytes per admission (its label included), whatever the size of the party.
 //
 // Thread safety: the const queries (RoomOf, SeatRoom, WhoIsInRoom, IsOccupied, Arrivals,
 // Transforms) read only and may run from any number of threads at once, as long as no admission
