@@ -22,27 +22,25 @@ void printSummary(std::FILE* out, const Simulation& sim) {
   printLine(out, "as overflow (a number), so the model never holds 'infinity' in memory.");
 }
 
-void runScenario(std::FILE* out) {
+void runScenario(std::FILE* out, Simulation& sim, const TickObserver& observe) {
   printLine(out, "Skarde :: Container Runtime Simulation");
   printLine(out, "(bounded, virtual attention model \u2014 NOT a real DoS)");
 
-  Simulation sim = NewSimulation();
-
   printLine(out, "\n--- Phase 1: normal operation ---");
   const phaseSnapshot before1 = snapshot(sim);
-  sim.Run(out, warmupTicks, "normal");
+  sim.Run(out, warmupTicks, "normal", observe);
   const auto phase1 = measurePhase(sim, before1, warmupTicks);
 
   printLine(out, "--- Phase 2: Skarde open ---");
   sim.Domain().Expand(out);
   const phaseSnapshot before2 = snapshot(sim);
-  sim.Run(out, domainTicks, "SKARDE");
+  sim.Run(out, domainTicks, "SKARDE", observe);
   const auto phase2 = measurePhase(sim, before2, domainTicks);
   sim.Domain().Close(out);
 
   printLine(out, "--- Phase 3: recovery ---");
   const phaseSnapshot before3 = snapshot(sim);
-  sim.Run(out, recoveryTicks, "recover");
+  sim.Run(out, recoveryTicks, "recover", observe);
   const auto phase3 = measurePhase(sim, before3, recoveryTicks);
 
   printPhaseTable(out, "Phase 1 (normal)", phase1);

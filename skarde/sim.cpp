@@ -1,12 +1,10 @@
 #include "skarde/sim.hpp"
 
-#include <sched.h>
-
 #include <cinttypes>
-#include <thread>
 #include <utility>
 
 #include "skarde/print.hpp"
+#include "skarde/serial_runner.hpp"
 
 namespace skarde {
 
@@ -18,26 +16,21 @@ Simulation::Simulation(std::unique_ptr<TaskRunner> runner)
       domain_(NewDomain(processes_[0], {processes_[1], processes_[2], processes_[3]})),
       runner_(std::move(runner)) {}
 
-unsigned availableThreads() noexcept {
-  cpu_set_t cpus;
-  CPU_ZERO(&cpus);
-  if (::sched_getaffinity(0, sizeof cpus, &cpus) == 0) {
-    return static_cast<unsigned>(CPU_COUNT(&cpus));
-  }
-  return std::thread::hardware_concurrency();
-}
-
 Simulation NewSimulation(std::unique_ptr<TaskRunner> runner) {
   if (!runner) {
-    runner = std::make_unique<WorkerPool>(poolThreads(availableThreads()));
+    runner = std::make_unique<SerialRunner>();
   }
   return Simulation(std::move(runner));
 }
 
-void Simulation::Run(std::FILE* out, std::int64_t ticks, std::string_view phase) {
+void Simulation::Run(std::FILE* out, std::int64_t ticks, std::string_view phase,
+                     const TickObserver& observe) {
   for (std::int64_t i = 0; i < ticks; ++i) {
     step();
     printTick(out, phase);
+    if (observe) {
+      observe(*this, phase);
+    }
   }
 }
 

@@ -3,15 +3,21 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string_view>
 
 #include "skarde/domain.hpp"
 #include "skarde/process.hpp"
-#include "skarde/tasks.hpp"
+#include "skarde/task_runner.hpp"
 
 namespace skarde {
+
+class Simulation;
+
+// Called after every tick, with the simulation and the label of the phase it belongs to.
+using TickObserver = std::function<void(const Simulation&, std::string_view phase)>;
 
 // The clock: a fixed roster of four processes (the caster first, then three victims) and the
 // domain over them, advanced in lockstep ticks with one concurrent task per process per tick.
@@ -29,9 +35,10 @@ class Simulation {
   skarde::Domain& Domain() noexcept { return domain_; }
   const skarde::Domain& Domain() const noexcept { return domain_; }
 
-  // Advances every process by `ticks` ticks, printing one trace line after each; a count of
-  // zero or less does nothing.
-  void Run(std::FILE* out, std::int64_t ticks, std::string_view phase);
+  // Advances every process by `ticks` ticks, printing one trace line after each, then telling
+  // `observe` (when given); a count of zero or less does nothing.
+  void Run(std::FILE* out, std::int64_t ticks, std::string_view phase,
+           const TickObserver& observe = {});
   // One tick without a trace line: a task per process, then the barrier. Victims are flooded
   // while the domain is open.
   void step();
@@ -64,8 +71,12 @@ constexpr unsigned poolThreads(unsigned hardware) noexcept {
                        : (hardware < Simulation::kProcesses ? hardware : Simulation::kProcesses);
 }
 
-// The fixed roster with a closed domain. Without a runner it ticks on a WorkerPool of
-// poolThreads(availableThreads()); a pool the system lends fewer threads still runs every tick.
-Simulation NewSimulation(std::unique_ptr<TaskRunner> runner = nullptr);
+// The fixed roster with a closed domain, ticking on `runner` (a null one: a SerialRunner, on
+// the calling thread alone).
+Simulation NewSimulation(std::unique_ptr<TaskRunner> runner);
+// The same on a WorkerPool of poolThreads(availableThreads()); a pool the system lends fewer
+// threads still runs every tick. Defined apart from the simulation, with the pool
+// (on_threads.cpp), so that a build without threads links the simulation alone.
+Simulation NewSimulation();
 
 }  // namespace skarde

@@ -22,7 +22,9 @@
 
 #include "deadline.hpp"
 #include "program_run.hpp"
+#include "skarde/serial_runner.hpp"
 #include "skarde/sim.hpp"
+#include "skarde/tasks.hpp"
 
 namespace skarde {
 namespace {
@@ -234,6 +236,33 @@ TEST(WorkerPool, RefusesABatchTooLargeToCountAndRunsTheNextOne) {
   EXPECT_EQ(ran.load(), 0U) << "a refused batch runs no task";
   mustReturnWithin(kDeadline, "the batch after a refused one", [&] { pool.runAll(5, count); });
   EXPECT_EQ(ran.load(), 5U);
+}
+
+// The runner of a build without threads: every task once, in order, on the calling thread, and
+// the first exception rethrown only after the last task ran.
+TEST(SerialRunner, RunsEveryTaskInOrderAndRethrowsTheFirstErrorAfterTheLast) {
+  SerialRunner runner;
+  const auto caller = std::this_thread::get_id();
+  std::vector<std::size_t> ran;
+  runner.runAll(4, [&](std::size_t i) {
+    EXPECT_EQ(std::this_thread::get_id(), caller);
+    ran.push_back(i);
+  });
+  EXPECT_EQ(ran, (std::vector<std::size_t>{0, 1, 2, 3}));
+  ran.clear();
+  try {
+    runner.runAll(4, [&](std::size_t i) {
+      ran.push_back(i);
+      if (i % 2 == 1) {
+        throw std::runtime_error("task " + std::to_string(i));
+      }
+    });
+    ADD_FAILURE() << "no exception";
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(), "task 1");
+  }
+  EXPECT_EQ(ran, (std::vector<std::size_t>{0, 1, 2, 3}));
+  runner.runAll(0, [&](std::size_t) { ADD_FAILURE() << "an empty batch runs nothing"; });
 }
 
 // CPU time this whole process has used, user and system.

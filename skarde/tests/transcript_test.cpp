@@ -2,10 +2,14 @@
 // itself is checked with the other program in tests/.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "program_run.hpp"
 #include "skarde/scenario.hpp"
+#include "skarde/serial_runner.hpp"
 
 namespace {
 
@@ -24,6 +28,25 @@ TEST(Transcript, ScenarioIsTheSameEveryTimeInOneProcess) {
     const std::string out = captureOutput([](std::FILE* f) { skarde::runScenario(f); });
     ASSERT_EQ(firstDifference(expected(), out), "") << "run " << run;
   }
+}
+
+// On one thread, as a build without threads runs it: the same bytes, and the observer is told
+// of every tick, in order, with its phase, after its trace line.
+TEST(Transcript, OnASerialRunnerWithAnObserverTheSameBytesAndEveryTick) {
+  skarde::Simulation sim = skarde::NewSimulation(std::make_unique<skarde::SerialRunner>());
+  std::vector<std::string> seen;
+  const std::string out = captureOutput([&](std::FILE* f) {
+    skarde::runScenario(f, sim, [&](const skarde::Simulation& s, std::string_view phase) {
+      std::fflush(f);
+      seen.push_back(std::to_string(s.Processes().front().Ticks) + " " + std::string(phase));
+    });
+  });
+  EXPECT_EQ(firstDifference(expected(), out), "");
+  std::vector<std::string> ticks;
+  for (int t = 1; t <= 19; ++t) {
+    ticks.push_back(std::to_string(t) + (t <= 5 ? " normal" : t <= 13 ? " SKARDE" : " recover"));
+  }
+  EXPECT_EQ(seen, ticks);
 }
 
 TEST(PrintSummary, FreshSimulationShowsNothingInjected) {
