@@ -1,0 +1,181 @@
+// The ledger for JavaScript: a C interface over one brenlow::Hotel per session, compiled with the
+// ledger's own sources to WebAssembly. JavaScript holds a session pointer and numbers arrivals
+// by their index in the hotel's list. Every call that allocates catches std::bad_alloc and
+// reports it (null or -1), so a refused allocation reaches JavaScript as an answer, never as an
+// abort, and the hotel keeps the strong guarantee it gives in C++. Queries never throw.
+//
+// Rooms, members and sizes cross as 64-bit integers (BigInt on the JavaScript side, which reads
+// them back as unsigned). Text crosses as NUL-terminated UTF-8: arguments in memory JavaScript
+// allocated with malloc and frees itself, results owned by the session (valid until the next
+// call that returns text) or by the hotel (labels, valid while the session lives).
+#include <emscripten/emscripten.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <new>
+#include <string>
+
+#include "brenlow/hotel.hpp"
+#include "brenlow/walkthrough.hpp"
+
+namespace {
+
+struct Session {
+  brenlow::Hotel hotel = brenlow::Hotel::New();
+  const char* lastLabel = nullptr;  // the label of the party WhoIsInRoom found last
+  bool refused = false;           // whether the last undo was refused
+  std::string text;               // the last text result
+};
+
+// The index of the newest arrival, after an admission that did not throw.
+std::int32_t newest(const Session& s) {
+  return static_cast<std::int32_t>(s.hotel.Arrivals().size() - 1);
+}
+
+// Runs an admission; -1 when an allocation was refused (the hotel is then unchanged).
+template <class Admit>
+std::int32_t admit(Session* s, Admit admitOne) {
+  try {
+    admitOne(s->hotel);
+    return newest(*s);
+  } catch (const std::bad_alloc&) {
+    return -1;
+  }
+}
+
+const char* keep(Session* s, std::string text) {
+  s->text = std::move(text);
+  return s->text.c_str();
+}
+
+}  // namespace
+
+extern "C" {
+
+// A new hotel, or null when memory is refused.
+EMSCRIPTEN_KEEPALIVE Session* brenlow_hotel_new() {
+  try {
+    return std::make_unique<Session>().release();
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+
+EMSCRIPTEN_KEEPALIVE void brenlow_hotel_free(Session* s) {
+  const std::unique_ptr<Session> owned(s);
+}
+
+EMSCRIPTEN_KEEPALIVE std::int32_t brenlow_add_guest(Session* s, const char* id, const char* kind,
+                                                    std::int64_t vcpu, std::int64_t memMB) {
+  return admit(s, [&](brenlow::Hotel& h) { h.AddGuest(brenlow::Request{id, kind, vcpu, memMB}); });
+}
+
+EMSCRIPTEN_KEEPALIVE std::int32_t brenlow_add_bus(Session* s, const char* label, std::uint64_t k) {
+  return admit(s, [&](brenlow::Hotel& h) { h.AddBus(label, k); });
+}
+
+EMSCRIPTEN_KEEPALIVE std::int32_t brenlow_add_infinite_bus(Session* s, const char* label) {
+  return admit(s, [&](brenlow::Hotel& h) { h.AddInfiniteBus(label); });
+}
+
+EMSCRIPTEN_KEEPALIVE std::int32_t brenlow_add_infinite_buses(Session* s, const char* label) {
+  return admit(s, [&](brenlow::Hotel& h) { h.AddInfiniteBuses(label); });
+}
+
+EMSCRIPTEN_KEEPALIVE std::uint32_t brenlow_arrivals(const Session* s) {
+  return static_cast<std::uint32_t>(s->hotel.Arrivals().size());
+}
+
+EMSCRIPTEN_KEEPALIVE const char* brenlow_label(const Session* s, std::uint32_t arrival) {
+  return s->hotel.Arrivals()[arrival].Label().c_str();
+}
+
+EMSCRIPTEN_KEEPALIVE std::int64_t brenlow_size(const Session* s, std::uint32_t arrival) {
+  return s->hotel.Arrivals()[arrival].Size();
+}
+
+EMSCRIPTEN_KEEPALIVE std::uint64_t brenlow_room_of(const Session* s, std::uint32_t arrival,
+                                                   std::uint64_t member) {
+  return s->hotel.Arrivals()[arrival].RoomOf(member);
+}
+
+EMSCRIPTEN_KEEPALIVE std::uint64_t brenlow_seat_room(const Session* s, std::uint32_t arrival,
+                                                     std::uint64_t bus, std::uint64_t seat) {
+  return brenlow::InfiniteBuses(s->hotel.Arrivals()[arrival]).SeatRoom(bus, seat);
+}
+
+// The member holding `room`. Its party's label is then brenlow_who_label's answer: the address of
+// the arrival's own label, the one brenlow_label gives for that arrival, so it names the party.
+EMSCRIPTEN_KEEPALIVE std::uint64_t brenlow_who(Session* s, std::uint64_t room) {
+  const brenlow::Occupant who = s->hotel.WhoIsInRoom(room);
+  s->lastLabel = who.Arrival.data();
+  return who.Member;
+}
+
+EMSCRIPTEN_KEEPALIVE const char* brenlow_who_label(const Session* s) {
+  return s->lastLabel;
+}
+
+// The renumbering of admission `i` as the program lists it, or null when memory is refused.
+EMSCRIPTEN_KEEPALIVE const char* brenlow_transform_name(Session* s, std::uint32_t i) {
+  try {
+    return keep(s, s->hotel.Transforms()[i]->Name());
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+
+// The room member `member` of arrival `arrival` took at its admission (its placer's answer).
+EMSCRIPTEN_KEEPALIVE std::uint64_t brenlow_placer_room(const Session* s, std::uint32_t arrival,
+                                                       std::uint64_t member) {
+  return s->hotel.Arrivals()[arrival].placer().Room(member);
+}
+
+// Admission i's renumbering applied to `room`.
+EMSCRIPTEN_KEEPALIVE std::uint64_t brenlow_transform_apply(const Session* s, std::uint32_t i,
+                                                           std::uint64_t room) {
+  return s->hotel.Transforms()[i]->Apply(room);
+}
+
+// Admission i's renumbering undone on `room`; brenlow_refused then says whether it refused.
+EMSCRIPTEN_KEEPALIVE std::uint64_t brenlow_transform_invert(Session* s, std::uint32_t i,
+                                                            std::uint64_t room) {
+  const auto before = s->hotel.Transforms()[i]->Invert(room);
+  s->refused = !before;
+  return before.value_or(room);
+}
+
+EMSCRIPTEN_KEEPALIVE std::int32_t brenlow_refused(const Session* s) {
+  return s->refused ? 1 : 0;
+}
+
+// The program's whole walkthrough, as it prints it, or null when memory is refused. Owned by
+// the module until the next call.
+EMSCRIPTEN_KEEPALIVE const char* brenlow_walkthrough() {
+  static std::string transcript;
+  char* buffer = nullptr;
+  std::size_t size = 0;
+  std::FILE* out = ::open_memstream(&buffer, &size);
+  if (out == nullptr) {
+    return nullptr;
+  }
+  try {
+    brenlow::runWalkthrough(out);
+  } catch (const std::bad_alloc&) {
+    std::fclose(out);
+    std::free(buffer);
+    return nullptr;
+  }
+  std::fclose(out);
+  const std::unique_ptr<char, decltype(&std::free)> owned(buffer, &std::free);
+  try {
+    transcript.assign(buffer, size);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+  return transcript.c_str();
+}
+
+}  // extern "C"

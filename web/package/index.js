@@ -1,0 +1,28 @@
+// brenlow: the room ledger, compiled to WebAssembly from the same C++ sources as the programs.
+import createCore from './brenlow-core.js';
+import { makeCreateHotel, walkthroughOf } from './hotel.js';
+
+export { Arrival, Hotel, InfiniteBuses, OutOfMemoryError } from './hotel.js';
+
+// Loads the module once. Under Node.js the binary is read from the package's own folder; in a
+// browser the module fetches it beside this file.
+let core;
+function loadCore() {
+  core ??= (async () => {
+    const url = new URL('./brenlow-core.wasm', import.meta.url);
+    if (typeof process === 'object' && typeof process.versions?.node === 'string') {
+      const { readFile } = await import('node:fs/promises');
+      return createCore({ wasmBinary: await readFile(url) });
+    }
+    return createCore({ locateFile: () => url.href });
+  })();
+  return core;
+}
+
+/** A new hotel: rooms 0, 1, 2, ... all taken by the founding residents. */
+export const createHotel = makeCreateHotel(loadCore);
+
+/** The walkthrough the `brenlow` program prints, computed by the same code. */
+export async function walkthrough() {
+  return walkthroughOf(await loadCore());
+}
