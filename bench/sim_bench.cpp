@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "skarde/sim.hpp"
+#include "skarde/tasks.hpp"
 
 namespace {
 
