@@ -25,8 +25,8 @@ namespace {
 struct Session {
   brenlow::Hotel hotel = brenlow::Hotel::New();
   const char* lastLabel = nullptr;  // the label of the party WhoIsInRoom found last
-  bool refused = false;           // whether the last undo was refused
-  std::string text;               // the last text result
+  bool refused = false;             // whether the last undo was refused
+  std::string text;                 // the last text result
 };
 
 // The index of the newest arrival, after an admission that did not throw.

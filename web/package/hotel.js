@@ -204,12 +204,17 @@ export class Hotel {
 
   /** Who holds `room`: the party's label and the member within it. */
   whoIsInRoom(room) {
+    const { arrival, member } = this.occupant(room);
+    return { arrival: arrival.label, member };
+  }
+
+  /** Who holds `room`: the party itself (labels need not be unique) and the member within it. */
+  occupant(room) {
     u64(room, 'room');
     const state = this.#state;
     const { core } = state;
     const member = unsigned(core._brenlow_who(state.live(), room));
-    const arrival = state.byLabelAddress.get(core._brenlow_who_label(state.session));
-    return { arrival: arrival.label, member };
+    return { arrival: state.byLabelAddress.get(core._brenlow_who_label(state.session)), member };
   }
 
   /** Every arrival in admission order; [0] is the founding residents. */

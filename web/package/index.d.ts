@@ -65,6 +65,8 @@ export class Hotel {
   addInfiniteBus(label: string): Arrival;
   addInfiniteBuses(label: string): InfiniteBuses;
   whoIsInRoom(room: bigint): Occupant;
+  /** Who holds `room`, with the party's handle (labels need not be unique). */
+  occupant(room: bigint): { arrival: Arrival; member: bigint };
   /** Every arrival in admission order; [0] is the founding residents (size -1n). */
   arrivals(): Arrival[];
   /** The newest arrival with this label; an Error when there is none. */
