@@ -57,6 +57,7 @@ function i64(value, name) {
   return value;
 }
 
+// The module returns 64-bit answers signed: those of 2^63 and above come back negative.
 const unsigned = (x) => BigInt.asUintN(64, x);
 
 // What every handle of one hotel shares: the module, the session, and the arrivals by index

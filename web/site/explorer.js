@@ -402,6 +402,7 @@ async function start() {
   const [text] = await Promise.all([walkthrough(), rebuild()]);
   narration = sections(text);
   drawAll();
+  performance.mark('rooms-shown');
   if (state.question && !answer(state.question)) state.question = null;
   $('admit').addEventListener('submit', onAdmit);
   $('admit-kind').addEventListener('change', () => { $('admit-k-field').hidden = $('admit-kind').value !== 'bus'; });

@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# The ledger in WebAssembly against the native ledger, side by side in one run: the same query
+# loop (web/bench/query_bench.cpp) built natively and for node, on the same seeded hotel of
+# ADMISSIONS admissions (default 100000) and the same 65 536 queries, then the same queries
+# through JavaScript calls (web/bench/query-bench.mjs: the module's exports, the package's API,
+# and one bare call); ROUNDS rounds (default 5), the order rotating every round. Then the time
+# until the explorer shows its first rooms (web/bench/first-rooms.mjs, 10 loads in chromium).
+# Prints every round and, per figure, the range over the rounds.
+# Usage: [ROUNDS=5] [ADMISSIONS=100000] bench/compare-web.sh
+set -euo pipefail
+cd "$(dirname "$0")/.."
+rounds=${ROUNDS:-5}
+admissions=${ADMISSIONS:-100000}
+cmake --preset web >/dev/null
+cmake --build --preset web >/dev/null
+cmake --build --preset web --target brenlow_native_query_bench brenlow_wasm_query_bench >/dev/null
+build=$PWD/build/web
+sides=(native wasm js)
+run() {
+  case "$1" in
+    native) "$build/test/native-query-bench" "$admissions" ;;
+    wasm) node --no-experimental-fetch "$build/test/wasm-query-bench.js" "$admissions" ;;
+    js) node web/bench/query-bench.mjs "$build" "$admissions" ;;
+  esac
+}
+results=$(mktemp)
+trap 'rm -f "$results"' EXIT
+for ((round = 0; round < rounds; ++round)); do
+  for ((i = 0; i < ${#sides[@]}; ++i)); do
+    side=${sides[$(((i + round) % ${#sides[@]}))]}
+    line=$(run "$side")
+    echo "round $((round + 1)): $line"
+    echo "$round $line" >>"$results"
+  done
+done
+echo "--- ranges over $rounds rounds (ns per query; ratios per round, against native)"
+# figure NAME SIDE FIELD: min-max of FIELD over the rounds.
+range() { jq -rs --arg side "$1" --arg field "$2" '[.[] | select(.side == $side) | .[$field]] | "\(min)-\(max)"'; }
+ratio() {
+  jq -rs --arg field "$1" --arg other "$2" --arg of "$3" '
+    [group_by(.round)[] | (map(select(.side == $of)) | .[0][$other]) / (map(select(.side == "native")) | .[0][$field])]
+    | "\((min * 100 | round) / 100)-\((max * 100 | round) / 100)x"'
+}
+json=$(awk '{ round = $1; $1 = ""; sub(/^ /, ""); sub(/}$/, ",\"round\":" round "}"); print }' "$results")
+for field in whoIsInRoom_ns roomOf_ns; do
+  echo "$field: native $(range native "$field" <<<"$json"), wasm $(range wasm "$field" <<<"$json") ($(ratio "$field" "$field" wasm <<<"$json")), through JavaScript: exports $(range js "$field" <<<"$json") ($(ratio "$field" "$field" js <<<"$json")), package $(range js "package_$field" <<<"$json") ($(ratio "$field" "package_$field" js <<<"$json"))"
+done
+echo "one call from JavaScript into the module: $(range js call_ns <<<"$json") ns"
+echo "--- time until the explorer shows its first rooms"
+node web/bench/first-rooms.mjs "$build" 10
