@@ -69,7 +69,7 @@ function drawGrid(fresh = -1) {
     for (let i = 0; i < Number(WINDOW); ++i) {
       const cell = document.createElement('div');
       cell.className = 'cell';
-      cell.setAttribute('role', 'gridcell');
+      cell.setAttribute('role', 'listitem');
       cell.tabIndex = i === focused ? 0 : -1;
       cell.innerHTML = '<span class="room"></span><span class="member"></span><span class="tag" aria-hidden="true"></span>';
       cell.addEventListener('focus', () => { focused = i; showCell(i); });
