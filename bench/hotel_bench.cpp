@@ -197,13 +197,13 @@ void perAdmission(benchmark::State& state, std::size_t n, std::size_t bytes) {
   state.counters["bytes_per_admission"] = static_cast<double>(bytes) / static_cast<double>(n);
 }
 
-// Admitting n parties into a fresh hotel (labels included), per admission.
 void admitBuses(Hotel& h, std::size_t n) {
   for (std::size_t i = 0; i < n; ++i) {
     h.AddBus(std::to_string(i), i % 1000);
   }
 }
 
+// Admitting n parties into a fresh hotel (labels included), per admission.
 void BM_Admit(benchmark::State& state) {
   const auto n = static_cast<std::size_t>(state.range(0));
   std::size_t bytes = 0;
@@ -221,13 +221,13 @@ void BM_Admit(benchmark::State& state) {
   perAdmission(state, n, bytes);
 }
 
-// The index's share of an admission: pushing one renumbering, and the bytes it keeps for it.
 void pushSteps(brenlow::StackIndex& index, std::size_t n) {
   for (std::size_t i = 0; i < n; ++i) {
     index.push({i % 16 == 0 ? 1U : 0U, i % 1000});
   }
 }
 
+// The index's share of an admission: pushing one renumbering, and the bytes it keeps for it.
 void BM_IndexPush(benchmark::State& state) {
   const auto n = static_cast<std::size_t>(state.range(0));
   std::size_t bytes = 0;

@@ -17,7 +17,7 @@ const { createHotel } = await import(`${build}/package/index.js`);
 const core = await createCore({ wasmBinary: await readFile(`${build}/package/brenlow-core.wasm`) });
 
 // admit(kind, label, k) on either side, with the C++ side's draws.
-function build_(admit) {
+function admitAll(admit) {
   const draw = new Draw(SEED);
   for (let i = 0; i < admissions; ++i) {
     const roll = draw.below(8);
@@ -41,7 +41,7 @@ const withLabel = (label, f) => {
 };
 const kind = core._malloc(3);
 core.stringToUTF8('vm', kind, 3);
-const draw = build_((k, label, size) => withLabel(label, (p) => {
+const draw = admitAll((k, label, size) => withLabel(label, (p) => {
   if (k === 'infinite') return core._brenlow_add_infinite_bus(session, p);
   if (k === 'fleet') return core._brenlow_add_infinite_buses(session, p);
   if (k === 'guest') return core._brenlow_add_guest(session, p, kind, 1n, 1n);
@@ -57,7 +57,7 @@ for (let q = 0; q < QUERIES; ++q) {
 
 // The package: the same hotel through its API.
 const hotel = await createHotel();
-build_((k, label, size) => {
+admitAll((k, label, size) => {
   if (k === 'infinite') return hotel.addInfiniteBus(label);
   if (k === 'fleet') return hotel.addInfiniteBuses(label);
   if (k === 'guest') return hotel.addGuest({ id: label, kind: 'vm', vcpu: 1, memMB: 1 });

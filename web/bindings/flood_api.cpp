@@ -4,12 +4,11 @@
 
 #include <cinttypes>
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
-#include <new>
 #include <string>
 #include <string_view>
 
+#include "capture.hpp"
 #include "skarde/scenario.hpp"
 #include "skarde/serial_runner.hpp"
 
@@ -47,33 +46,15 @@ extern "C" {
 // Runs the whole scenario; 0 when done, -1 when memory was refused. Its transcript and ticks
 // are then skarde_flood_transcript's and skarde_flood_ticks's answers.
 EMSCRIPTEN_KEEPALIVE int skarde_flood_run() {
-  char* buffer = nullptr;
-  std::size_t size = 0;
-  std::FILE* out = ::open_memstream(&buffer, &size);
-  if (out == nullptr) {
-    return -1;
-  }
-  int status = 0;
-  try {
+  const bool done = bindings::capture(transcript, [](std::FILE* out) {
     ticks = "[";
     skarde::Simulation sim = skarde::NewSimulation(std::make_unique<skarde::SerialRunner>());
     skarde::runScenario(out, sim, [](const skarde::Simulation& s, std::string_view phase) {
       appendTick(ticks, s, phase);
     });
     ticks += "]";
-  } catch (const std::bad_alloc&) {
-    status = -1;
-  }
-  std::fclose(out);
-  const std::unique_ptr<char, decltype(&std::free)> owned(buffer, &std::free);
-  if (status == 0) {
-    try {
-      transcript.assign(buffer, size);
-    } catch (const std::bad_alloc&) {
-      status = -1;
-    }
-  }
-  return status;
+  });
+  return done ? 0 : -1;
 }
 
 EMSCRIPTEN_KEEPALIVE const char* skarde_flood_transcript() {

@@ -12,13 +12,14 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <new>
 #include <string>
 
 #include "brenlow/hotel.hpp"
+#include "brenlow/pairing.hpp"
 #include "brenlow/walkthrough.hpp"
+#include "capture.hpp"
 
 namespace {
 
@@ -106,6 +107,11 @@ EMSCRIPTEN_KEEPALIVE std::uint64_t brenlow_seat_room(const Session* s, std::uint
   return brenlow::InfiniteBuses(s->hotel.Arrivals()[arrival]).SeatRoom(bus, seat);
 }
 
+// The member a fleet seats seat `seat` of bus `bus` as.
+EMSCRIPTEN_KEEPALIVE std::uint64_t brenlow_seat_member(std::uint64_t bus, std::uint64_t seat) {
+  return brenlow::cantor(bus, seat);
+}
+
 // The member holding `room`. Its party's label is then brenlow_who_label's answer: the address of
 // the arrival's own label, the one brenlow_label gives for that arrival, so it names the party.
 EMSCRIPTEN_KEEPALIVE std::uint64_t brenlow_who(Session* s, std::uint64_t room) {
@@ -155,27 +161,9 @@ EMSCRIPTEN_KEEPALIVE std::int32_t brenlow_refused(const Session* s) {
 // the module until the next call.
 EMSCRIPTEN_KEEPALIVE const char* brenlow_walkthrough() {
   static std::string transcript;
-  char* buffer = nullptr;
-  std::size_t size = 0;
-  std::FILE* out = ::open_memstream(&buffer, &size);
-  if (out == nullptr) {
-    return nullptr;
-  }
-  try {
-    brenlow::runWalkthrough(out);
-  } catch (const std::bad_alloc&) {
-    std::fclose(out);
-    std::free(buffer);
-    return nullptr;
-  }
-  std::fclose(out);
-  const std::unique_ptr<char, decltype(&std::free)> owned(buffer, &std::free);
-  try {
-    transcript.assign(buffer, size);
-  } catch (const std::bad_alloc&) {
-    return nullptr;
-  }
-  return transcript.c_str();
+  return bindings::capture(transcript, [](std::FILE* out) { brenlow::runWalkthrough(out); })
+             ? transcript.c_str()
+             : nullptr;
 }
 
 }  // extern "C"

@@ -95,6 +95,13 @@ class State {
     }
   }
 
+  // The name of admission i's renumbering, as the program lists it.
+  transformName(i) {
+    const p = this.core._brenlow_transform_name(this.session, i);
+    if (p === 0) throw new OutOfMemoryError('naming the renumberings');
+    return this.core.UTF8ToString(p);
+  }
+
   // Records the arrivals the hotel holds beyond those already known.
   sync(hotel) {
     const { core, session } = this;
@@ -139,6 +146,15 @@ export class Arrival {
 
 /** A fleet of infinitely many infinite buses, admitted as one party. */
 export class InfiniteBuses extends Arrival {
+  /** The member the fleet seats `seat` of bus `bus` as (the fold roomOf then places). */
+  seatMember(bus, seat) {
+    u64(bus, 'bus');
+    u64(seat, 'seat');
+    const { state } = this;
+    state.live();
+    return unsigned(state.core._brenlow_seat_member(bus, seat));
+  }
+
   /** The room of `seat` on bus `bus`. */
   seatRoom(bus, seat) {
     u64(bus, 'bus');
@@ -236,12 +252,8 @@ export class Hotel {
   /** The renumberings' names, one per admission, as the program lists them. */
   transforms() {
     const state = this.#state;
-    const session = state.live();
-    return state.arrivals.map((_, i) => {
-      const p = state.core._brenlow_transform_name(session, i);
-      if (p === 0) throw new OutOfMemoryError('naming the renumberings');
-      return state.core.UTF8ToString(p);
-    });
+    state.live();
+    return state.arrivals.map((_, i) => state.transformName(i));
   }
 
   /**
@@ -252,13 +264,12 @@ export class Hotel {
     u64(room, 'room');
     const state = this.#state;
     const session = state.live();
-    const names = this.transforms();
     const steps = [];
     let x = room;
     for (let i = state.arrivals.length - 1; i >= 0; --i) {
       const before = unsigned(state.core._brenlow_transform_invert(session, i, x));
       const refused = state.core._brenlow_refused(session) === 1;
-      steps.push({ index: i, transform: names[i], room: x, before: refused ? null : before, refusedBy: refused ? state.arrivals[i].label : null });
+      steps.push({ index: i, transform: state.transformName(i), room: x, before: refused ? null : before, refusedBy: refused ? state.arrivals[i].label : null });
       if (refused || i === 0) break;
       x = before;
     }
@@ -276,12 +287,11 @@ export class Hotel {
       throw new Error('arrival must be an arrival of this hotel');
     }
     u64(member, 'member');
-    const names = this.transforms();
     let room = unsigned(state.core._brenlow_placer_room(session, arrival.index, member));
     const steps = [{ index: arrival.index, transform: 'seated', room: null, after: room }];
     for (let i = arrival.index + 1; i < state.arrivals.length; ++i) {
       const after = unsigned(state.core._brenlow_transform_apply(session, i, room));
-      steps.push({ index: i, transform: names[i], room, after });
+      steps.push({ index: i, transform: state.transformName(i), room, after });
       room = after;
     }
     return steps;

@@ -22,6 +22,8 @@ export class Arrival {
 
 /** A fleet of infinitely many infinite buses. */
 export class InfiniteBuses extends Arrival {
+  /** The member `seat` of bus `bus` is, which roomOf places: roomOf(seatMember(b, s)) === seatRoom(b, s). */
+  seatMember(bus: bigint, seat: bigint): bigint;
   /** The room of `seat` on bus `bus`. */
   seatRoom(bus: bigint, seat: bigint): bigint;
 }

@@ -1,6 +1,6 @@
 // The explorer's hotel view: admissions, the window of rooms with its animation, questions,
 // the stack and the shared link, all on the ledger compiled to WebAssembly.
-import { createHotel, walkthrough } from './brenlow/index.js';
+import { InfiniteBuses, createHotel, walkthrough } from './brenlow/index.js';
 import { initFlood } from './flood.js';
 import {
   MAX, WINDOW, formatState, nextWindow, parseLabel, parseState, parseU64, previousWindow,
@@ -44,13 +44,13 @@ async function rebuild() {
   for (const a of state.admissions) admitOne(a);
 }
 
-// Who holds each room of the window: [{ room, party, member }].
+// Who holds each room of the window: [{ room, arrival, party, member }].
 function occupants() {
   const rows = [];
   for (let i = 0n; i < WINDOW; ++i) {
     const room = state.window + i;
     const who = hotel.occupant(room);
-    rows.push({ room, party: who.arrival.index, member: who.member });
+    rows.push({ room, arrival: who.arrival, party: who.arrival.index, member: who.member });
   }
   return rows;
 }
@@ -58,8 +58,7 @@ function occupants() {
 // ---- drawing ---------------------------------------------------------------------------------
 
 function cellLabel(o) {
-  const arrival = hotel.arrivals()[o.party];
-  return `Room ${o.room}: member ${o.member} of ${arrival.label} (party ${o.party})`;
+  return `Room ${o.room}: member ${o.member} of ${o.arrival.label} (party ${o.party})`;
 }
 
 function drawGrid(fresh = -1) {
@@ -88,8 +87,9 @@ function drawGrid(fresh = -1) {
     cell.querySelector('.room').textContent = String(o.room);
     cell.querySelector('.member').textContent = `#${o.member}`;
     cell.querySelector('.tag').textContent = String(o.party);
-    cell.setAttribute('aria-label', cellLabel(o));
-    cell.title = cellLabel(o);
+    const label = cellLabel(o);
+    cell.setAttribute('aria-label', label);
+    cell.title = label;
   });
   $('window-range').textContent = `${state.window} to ${state.window + WINDOW - 1n}`;
   $('window-start').value = String(state.window);
@@ -140,7 +140,7 @@ function drawChoices() {
     if (list.some((a) => String(a.index) === was)) select.value = was;
   };
   keep($('room-party'), arrivals);
-  const fleets = arrivals.filter((a) => a.label.startsWith('inf-buses:'));
+  const fleets = arrivals.filter((a) => a instanceof InfiniteBuses);
   keep($('seat-fleet'), fleets);
   $('seat-fleet').disabled = fleets.length === 0;
   $('ask-seat').querySelector('button').disabled = fleets.length === 0;
@@ -184,9 +184,8 @@ async function animateAdmission(before, admitted) {
   });
   for (const c of cells) c.style.visibility = 'hidden';
   await frame();
-  const arrivals = hotel.arrivals();
   before.forEach((o, i) => {
-    const to = arrivals[o.party].roomOf(o.member);
+    const to = o.arrival.roomOf(o.member);
     const from = place(i);
     if (to >= state.window && to < state.window + WINDOW) {
       const p = place(Number(to - state.window));
@@ -285,12 +284,6 @@ function showAnswer(text, steps, title) {
   answer.replaceChildren(p, details);
 }
 
-// cantor(bus, seat), wrapping modulo 2^64, as the ledger folds a fleet's seats into members.
-function cantor(bus, seat) {
-  const s = (bus + seat) & MAX;
-  return ((((s * (s + 1n)) & MAX) >> 1n) + seat) & MAX;
-}
-
 function answer(question) {
   const [x, y, z] = question.args;
   const arrivals = hotel.arrivals();
@@ -304,8 +297,8 @@ function answer(question) {
     return true;
   }
   const arrival = arrivals[Number(x)];
-  if (!arrival || (question.kind === 'seat' && !arrival.label.startsWith('inf-buses:'))) return false;
-  const member = question.kind === 'seat' ? cantor(y, z) : y;
+  if (!arrival || (question.kind === 'seat' && !(arrival instanceof InfiniteBuses))) return false;
+  const member = question.kind === 'seat' ? arrival.seatMember(y, z) : y;
   const room = question.kind === 'seat' ? arrival.seatRoom(y, z) : arrival.roomOf(member);
   const what = question.kind === 'seat' ? `Bus ${y} seat ${z} of ${arrival.label} (member ${member})` : `Member ${member} of ${arrival.label}`;
   showAnswer(`${what} is in room ${room}.`,

@@ -90,11 +90,6 @@ export function parseState(fragment) {
   return state;
 }
 
-/** The first room of the window that shows `room`: windows start at multiples of 64. */
-export function windowOf(room) {
-  return room - (room % WINDOW);
-}
-
 /** The previous and next windows, clamped to 0 .. 2^64 - 64. */
 export function previousWindow(start) {
   return start >= WINDOW ? start - WINDOW : 0n;

@@ -5,10 +5,10 @@
 // beyond the site's own files. Saves a screenshot (build/web/explorer.png).
 // Exits 77 (skipped) with the reason when chromium or puppeteer-core is missing.
 import assert from 'node:assert/strict';
-import { mkdtemp, readFile, rm } from 'node:fs/promises';
-import { createServer } from 'node:http';
-import { tmpdir } from 'node:os';
-import { extname, join, normalize } from 'node:path';
+import { readFile } from 'node:fs/promises';
+import { join } from 'node:path';
+
+import { launchChromium, loadPuppeteer, serveSite } from './chromium.mjs';
 
 const build = process.env.BRENLOW_WEB_BUILD;
 const source = process.env.BRENLOW_SOURCE;
@@ -22,37 +22,16 @@ const skip = (why) => {
 if (!chromium) skip('chromium is not installed (apt-get install chromium)');
 let puppeteer;
 try {
-  puppeteer = (await import(join(source, 'web/node_modules/puppeteer-core/lib/esm/puppeteer/puppeteer-core.js'))).default;
+  puppeteer = await loadPuppeteer();
 } catch {
   skip('puppeteer-core is not installed (npm ci in web/, which the web preset runs)');
 }
 
-// The site, served from build/web/site on a port of its own; every request is recorded.
-const site = join(build, 'site');
-const types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.wasm': 'application/wasm' };
+// The site, served from build/web/site; every request is recorded.
 const served = [];
-const server = createServer(async (req, res) => {
-  const path = normalize(decodeURIComponent(new URL(req.url, 'http://x').pathname)).replace(/^\/+/, '');
-  served.push(path);
-  try {
-    const body = await readFile(join(site, path === '' ? 'index.html' : path));
-    res.writeHead(200, { 'content-type': types[extname(path)] ?? 'text/html' });
-    res.end(body);
-  } catch {
-    res.writeHead(404);
-    res.end();
-  }
-});
-await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-const origin = `http://127.0.0.1:${server.address().port}`;
-
-const profile = await mkdtemp(join(tmpdir(), 'brenlow-chromium-'));
-const browser = await puppeteer.launch({
-  executablePath: chromium,
-  headless: true,
-  args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-    '--disable-component-update', '--disable-sync', `--user-data-dir=${profile}`],
-});
+const server = await serveSite(join(build, 'site'), served);
+const { origin } = server;
+const { browser, close: closeBrowser } = await launchChromium(puppeteer, chromium);
 
 const problems = [];
 const foreign = [];
@@ -211,9 +190,8 @@ try {
   await page.waitForSelector('body[data-ready="true"]');
   await page.screenshot({ path: join(build, 'explorer.png'), clip: { x: 0, y: 0, width: 1200, height: 1250 } });
 } finally {
-  await browser.close();
+  await closeBrowser();
   server.close();
-  await rm(profile, { recursive: true, force: true });
 }
 
 await check('no console error, no request beyond the site', async () => {

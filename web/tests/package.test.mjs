@@ -47,6 +47,7 @@ test("the README's calls give the program's answers", async () => {
   assert.equal(bus.roomOf(2n), 8n);
   assert.equal(ghosts.roomOf(5n), 22n);
   assert.equal(fleet.seatRoom(2n, 3n), 37n);
+  assert.equal(fleet.seatMember(2n, 3n), 18n);
   assert.deepEqual(hotel.whoIsInRoom(0n), { arrival: 'bus:blue', member: 0n });
   assert.deepEqual(hotel.whoIsInRoom(3n), { arrival: 'inf-buses:fleet', member: 1n });
   const arrivals = hotel.arrivals();
