@@ -40,6 +40,26 @@ TEST(FreshHotel, FoundingResidentsHoldEveryRoom) {
   EXPECT_EQ(h.Transforms()[0]->Name(), "identity  (n -> n)");
 }
 
+// MemberIn is the placer's Member computed inline; it must agree with the placer on every
+// room, even ones the hotel itself never asks about (even rooms for an infinite bus, rooms past
+// a bus's size), since callers may ask it directly.
+TEST(Arrivals, MemberInAgreesWithThePlacerOnEveryRoom) {
+  Hotel h = Hotel::New();
+  const Arrival& guest = h.AddGuest(Request{"g", "vm", 1, 1});
+  const Arrival& bus = h.AddBus("b", 3);
+  const Arrival& infinite = h.AddInfiniteBus("i");
+  const Arrival& fleet = h.AddInfiniteBuses("f").arr();
+  const std::uint64_t rooms[] = {0, 1, 2, 3, 4, 10, 11, kMax / 2, kMax / 2 + 1, kMax - 1, kMax};
+  for (const Arrival* arrival : {&h.Arrivals()[0], &guest, &bus, &infinite, &fleet}) {
+    for (const std::uint64_t room : rooms) {
+      EXPECT_EQ(arrival->MemberIn(room), arrival->placer().Member(room))
+          << arrival->Label() << ", room " << room;
+    }
+  }
+  EXPECT_EQ(infinite.MemberIn(0), kMax >> 1U) << "0 - 1 wraps before the shift";
+  EXPECT_EQ(infinite.MemberIn(12), 5U) << "an even room answers for the odd room below it";
+}
+
 TEST(SingleGuest, TakesRoomZeroAndEveryoneMovesUpOne) {
   Hotel h = Hotel::New();
   const Arrival& alice = h.AddGuest(Request{"alice", "vm", 2, 8192});

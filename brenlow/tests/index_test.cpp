@@ -224,6 +224,23 @@ TEST(StackIndex, ASingleEntryRefusesOrUndoes) {
   }
 }
 
+// Two entries whose d add up to exactly 64 form a pair that keeps only x = c in its image:
+// the short stack's pair must treat d = 64 as "every bit", not as a 64-bit shift.
+TEST(StackIndex, APairWhoseDoublingsAddUpToSixtyFourKeepsOnlyItsOffset) {
+  StackIndex index;
+  index.push({32, 0});
+  index.push({32, 0});
+  const StackIndex::Stop odd = index.invert(5);
+  EXPECT_EQ(odd.refusedBy, std::optional<std::size_t>(1)) << "5 is not a multiple of 2^32";
+  EXPECT_EQ(odd.room, 5U);
+  const StackIndex::Stop mid = index.invert(std::uint64_t{3} << 32U);
+  EXPECT_EQ(mid.refusedBy, std::optional<std::size_t>(0)) << "the newer entry undoes it to 3";
+  EXPECT_EQ(mid.room, 3U);
+  const StackIndex::Stop zero = index.invert(0);
+  EXPECT_EQ(zero.refusedBy, std::nullopt);
+  EXPECT_EQ(zero.room, 0U);
+}
+
 // A run's preimage answers for the rooms in its image and refuses the others: below c, off
 // the 2^d grid, anything but c itself once d reaches 64, and everything when it is empty.
 TEST(Preimage, UndoesTheRoomsInItsImageAndRefusesTheRest) {

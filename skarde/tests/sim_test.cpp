@@ -474,6 +474,14 @@ TEST(Simulation, EveryTickRunsOneTaskPerProcess) {
   EXPECT_EQ(batches, (std::vector<std::size_t>{4, 4, 4}));
 }
 
+// Without a runner of its own, a simulation runs its tasks on the calling thread.
+TEST(Simulation, WithoutARunnerRunsItsTasksOnTheCallingThread) {
+  Simulation sim = NewSimulation(nullptr);
+  ASSERT_NE(dynamic_cast<const SerialRunner*>(&sim.runner()), nullptr);
+  Simulation reference = NewSimulation(std::make_unique<SerialRunner>());
+  EXPECT_EQ(runTicks(sim, 2, "normal"), runTicks(reference, 2, "normal"));
+}
+
 TEST(Simulation, SizesItsPoolToTheHardwareButNeverAboveFourThreads) {
   struct Case {
     unsigned hardware;
