@@ -52,6 +52,7 @@ void StackIndex::push(Renumbering step) {
   const std::size_t n = prefix_.size() + 1;
   const auto levels = static_cast<std::size_t>(std::countr_zero(n));
   const bool opensLevel = levels > blocks_.size();
+  roomForOneMore(entries_);
   roomForOneMore(prefix_);
   std::vector<Preimage> newLevel;
   if (opensLevel) {
@@ -64,8 +65,8 @@ void StackIndex::push(Renumbering step) {
 
   // Nothing below allocates: every vector has room for its new element.
   const Prefix below = prefix_.empty() ? Prefix{} : prefix_.back();
+  entries_.push_back(step);
   prefix_.push_back({below.D + step.d, (below.C << step.d) + step.c});
-  newest_ = step;
   if (opensLevel) {
     blocks_.push_back(std::move(newLevel));
   }
@@ -86,33 +87,27 @@ void StackIndex::push(Renumbering step) {
   }
 }
 
-Renumbering StackIndex::entry(std::size_t i) const noexcept {
-  const Prefix& at = prefix_[i];
-  if (i == 0) {
-    return {at.D, at.C};
-  }
-  const Prefix& below = prefix_[i - 1];
-  const std::uint64_t d = at.D - below.D;
-  return {d, at.C - (below.C << d)};
-}
-
 Preimage StackIndex::block(std::size_t level, std::size_t b) const noexcept {
   if (level > 0) {
     return blocks_[level - 1][b];
   }
-  const Renumbering step = entry(b);
+  const Renumbering step = entries_[b];
   return {step.c, static_cast<std::uint32_t>(std::min<std::uint64_t>(step.d, kAllBits)), false};
 }
 
-StackIndex::Stop StackIndex::invertByBlocks(std::uint64_t room) const noexcept {
-  std::size_t end = prefix_.size();
-  // The entries still to undo are 0 .. end - 1. The newest of them form whole aligned blocks:
-  // the largest one ending at `end` has 2^(trailing zeros of end) entries.
+StackIndex::Stop StackIndex::invertByBlocks(std::size_t end, std::uint64_t room) const noexcept {
+  // The entries still to undo are 0 .. end - 1. The largest aligned block ending at `end` has
+  // 2^(trailing zeros of end) entries; the finger takes it, or a smaller one when it is more
+  // than twice the size of the block before, so that the blocks grow one level at a time.
+  std::size_t cap = 1;  // the level of the largest block the next step may take
   while (end > 0) {
-    auto level = static_cast<std::size_t>(std::countr_zero(end));
+    auto level = std::min(static_cast<std::size_t>(std::countr_zero(end)), cap);
     std::size_t b = (end >> level) - 1;
     if (block(level, b).undo(room)) {
       end -= std::size_t{1} << level;
+      if (level == cap) {
+        ++cap;
+      }
       continue;
     }
     // Some entry of this block refuses: narrow down to it, newer half first. When the newer

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "program_run.hpp"
+#include "workload.hpp"
 
 namespace {
 
@@ -203,7 +204,11 @@ TEST(SingleWrite, EachReportLeavesInOneWrite) {
 
 // Hundreds of consecutive runs, some of them two at a time so that the machine is busy and the
 // tick tasks are scheduled differently, must all print the same transcript.
-TEST(Repeatability, SkardeTranscriptIdenticalAcross500Runs) {
+TEST(Repeatability, SkardeTranscriptIdenticalAcrossRepeatedRuns) {
+  // 500 runs natively; fewer under an emulator, where each one costs far more.
+  constexpr int kRuns =
+      static_cast<int>(std::max<std::size_t>(testing_support::scaledWork(500), 5));
+  constexpr int kPaired = kRuns / 5 * 2;  // the last two fifths, two at a time
   const std::string expected = readFile(kPrograms[1].expected);
   int runs = 0;
   const auto check = [&expected](const ProgramRun& run, int index) {
@@ -211,10 +216,10 @@ TEST(Repeatability, SkardeTranscriptIdenticalAcross500Runs) {
     ASSERT_EQ(run.err, "") << "run " << index;
     ASSERT_EQ(firstDifference(expected, run.out), "") << "run " << index;
   };
-  for (; runs < 300; ++runs) {
+  for (; runs < kRuns - kPaired; ++runs) {
     ASSERT_NO_FATAL_FAILURE(check(runProgram(SKARDE_PROGRAM), runs));
   }
-  while (runs < 500) {
+  while (runs < kRuns) {
     ProgramRun other;
     std::thread second([&other] { other = runProgram(SKARDE_PROGRAM); });
     const ProgramRun first = runProgram(SKARDE_PROGRAM);
@@ -222,7 +227,8 @@ TEST(Repeatability, SkardeTranscriptIdenticalAcross500Runs) {
     ASSERT_NO_FATAL_FAILURE(check(first, runs++));
     ASSERT_NO_FATAL_FAILURE(check(other, runs++));
   }
-  std::printf("[repeat] %d runs of skarde, 200 of them two at a time, all identical\n", runs);
+  std::printf("[repeat] %d runs of skarde, %d of them two at a time, all identical\n", runs,
+              kPaired);
 }
 
 }  // namespace

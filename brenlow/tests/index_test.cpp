@@ -13,6 +13,7 @@
 #include "brenlow/stack_index.hpp"
 #include "ledger_model.hpp"
 #include "seeded_draw.hpp"
+#include "workload.hpp"
 
 namespace brenlow::model {
 namespace {
@@ -322,6 +323,18 @@ TEST(StackIndex, AFirstEntryThatIsNotTheIdentityRefusesRoomsToo) {
   EXPECT_EQ(index.forward(1, 10), 10U);
 }
 
+// The stack undone one entry at a time from the newest down: the reference for the index.
+StackIndex::Stop undoOneByOne(const std::vector<Renumbering>& steps, std::uint64_t room) {
+  for (std::size_t j = steps.size(); j-- > 0;) {
+    const std::uint64_t mask = (std::uint64_t{1} << steps[j].d) - 1;
+    if (room < steps[j].c || ((room - steps[j].c) & mask) != 0) {
+      return {j, room};
+    }
+    room = (room - steps[j].c) >> steps[j].d;
+  }
+  return {std::nullopt, room};
+}
+
 // Random numbers at the scales that matter: small, around the top bit and at the very top.
 class Draw : public testing_support::SeededDraw {
  public:
@@ -397,7 +410,8 @@ TEST(IndexAgainstTheWalk, RandomHotelsUpToTenThousandAdmissions) {
       for (const std::uint64_t m : kEdgeMembers) {
         diff.member(0, m);
       }
-      for (int q = 0; q < 1000; ++q) {
+      // 1000 queries natively, fewer under an emulator.
+      for (std::size_t q = 0; q < testing_support::scaledWork(1000); ++q) {
         diff.room(draw.room());
         // Founding residents: forwards and backwards through the whole stack.
         diff.member(0, draw.below(4) == 0 ? draw.room() : draw.below(100));
@@ -448,20 +462,99 @@ TEST(StackIndex, AnyPowerOfTwoAgreesWithOneStepAtATime) {
       ASSERT_EQ(index.forward(from, x), walked) << "stack " << stack << " from " << from;
 
       const std::uint64_t asked = draw.below(2) == 0 ? walked : x;
-      std::uint64_t room = asked;
-      std::optional<std::size_t> refusedBy;
-      for (std::size_t j = size; j-- > 0;) {
-        const std::uint64_t mask = (std::uint64_t{1} << steps[j].d) - 1;
-        if (room < steps[j].c || ((room - steps[j].c) & mask) != 0) {
-          refusedBy = j;
-          break;
-        }
-        room = (room - steps[j].c) >> steps[j].d;
-      }
+      const StackIndex::Stop walk = undoOneByOne(steps, asked);
       const StackIndex::Stop stop = index.invert(asked);
-      ASSERT_EQ(stop.refusedBy, refusedBy) << "stack " << stack << " room " << asked;
-      ASSERT_EQ(stop.room, room) << "stack " << stack << " room " << asked;
+      ASSERT_EQ(stop.refusedBy, walk.refusedBy) << "stack " << stack << " room " << asked;
+      ASSERT_EQ(stop.room, walk.room) << "stack " << stack << " room " << asked;
     }
+  }
+}
+
+// The search from the newest entry down, at every place where it can go wrong: a refusal by
+// each entry in turn (so at every boundary of the newest entries taken one by one, of every
+// block the search takes and of every half it splits), by entry 0, by none, on stacks of every
+// size from 1 to 300 (the short-stack limit, 2^k and 2^k + 1 among them), on stacks whose
+// newest entries are identities or empty shifts, and on rooms that wrap.
+TEST(StackIndex, FindsTheRefusingEntryAtEveryDepthOfEveryStack) {
+  struct Family {
+    const char* what;
+    // Entry i of a stack of n.
+    Renumbering (*entry)(std::size_t i, std::size_t n);
+    // The rooms to ask: for the stack of n, room(n, j) for j = 0 .. count(n) - 1.
+    std::size_t (*count)(std::size_t n);
+    std::uint64_t (*room)(std::size_t n, std::size_t j);
+  };
+  const Family families[] = {
+      // Room j is undone j times and then refused by entry n - 1 - j; rooms from n on by none.
+      {"shifts by one",
+       [](std::size_t, std::size_t) {
+         return Renumbering{0, 1};
+       },
+       [](std::size_t n) { return n + 3; },
+       [](std::size_t, std::size_t j) { return std::uint64_t{j}; }},
+      // Room 2^j is refused by entry n - 2 - j; room 0 by none.
+      {"doublings",
+       [](std::size_t, std::size_t) {
+         return Renumbering{1, 0};
+       },
+       [](std::size_t) { return std::size_t{66}; },
+       [](std::size_t, std::size_t j) { return j < 64 ? std::uint64_t{1} << j : j - 64; }},
+      // Shifts by one under a top of identities and empty shifts: the newest entries accept
+      // every room and the refusal lies deep.
+      {"shifts under identities",
+       [](std::size_t i, std::size_t n) {
+         return i + 40 >= n ? Renumbering{0, 0} : Renumbering{0, 1};
+       },
+       [](std::size_t n) { return n + 3; },
+       [](std::size_t, std::size_t j) { return std::uint64_t{j}; }},
+      // Huge shifts and doublings mixed, so that undoing wraps nothing but many rooms are
+      // refused at once, and rooms near 2^64.
+      {"huge shifts and doublings",
+       [](std::size_t i, std::size_t) {
+         return i % 3 == 0 ? Renumbering{0, kMax - i} : Renumbering{1, i % 3};
+       },
+       [](std::size_t) { return std::size_t{70}; },
+       [](std::size_t, std::size_t j) { return j < 35 ? kMax - j : kTop + j - 35; }},
+  };
+  for (const Family& family : families) {
+    for (std::size_t n = 1; n <= 300; ++n) {
+      std::vector<Renumbering> steps;
+      StackIndex index;
+      for (std::size_t i = 0; i < n; ++i) {
+        steps.push_back(family.entry(i, n));
+        index.push(steps.back());
+      }
+      for (std::size_t j = 0; j < family.count(n); ++j) {
+        const std::uint64_t room = family.room(n, j);
+        const StackIndex::Stop walk = undoOneByOne(steps, room);
+        const StackIndex::Stop stop = index.invert(room);
+        ASSERT_EQ(stop.refusedBy, walk.refusedBy)
+            << family.what << ", " << n << " entries, room " << room;
+        ASSERT_EQ(stop.room, walk.room) << family.what << ", " << n << " entries, room " << room;
+      }
+    }
+  }
+}
+
+// A hotel whose newest admissions are all empty buses: they refuse no room, and every answer
+// lies below them.
+TEST(IndexAtTheEdges, NewestAdmissionsThatAdmitNobody) {
+  for (const std::size_t empty :
+       {std::size_t{1}, std::size_t{4}, std::size_t{5}, std::size_t{40}, std::size_t{300}}) {
+    ScriptedHotel h;
+    for (int i = 0; i < 50; ++i) {
+      h.admit(i % 5 == 0 ? Kind::InfiniteBus : Kind::Guest);
+    }
+    for (std::size_t i = 0; i < empty; ++i) {
+      h.admit(Kind::Bus, 0);
+    }
+    Differences diff(h.hotel());
+    for (std::uint64_t room = 0; room < 200; ++room) {
+      diff.room(room);
+      diff.room(kMax - room);
+    }
+    ASSERT_TRUE(diff.found().empty())
+        << empty << " empty buses: " << ::testing::PrintToString(diff.found());
   }
 }
 

@@ -10,6 +10,7 @@
 #include "brenlow/pairing.hpp"
 #include "ledger_model.hpp"
 #include "seeded_draw.hpp"
+#include "workload.hpp"
 
 namespace brenlow::model {
 namespace {
@@ -118,7 +119,8 @@ void queryRandom(const ScriptedHotel& h, Draw& draw, std::size_t queries, Tally&
 TEST(LedgerProperties, RandomHotelsAreBijectionsWhereverNothingWraps) {
   Draw draw(0x5eed'2026'1215ULL);
   Tally tally;
-  constexpr std::size_t kHotels = 2000;
+  // 2000 hotels natively, fewer under an emulator.
+  constexpr std::size_t kHotels = testing_support::scaledWork(2000);
   for (std::size_t i = 0; i < kHotels; ++i) {
     ScriptedHotel h;
     buildRandom(h, draw, draw.index(48));
@@ -130,7 +132,7 @@ TEST(LedgerProperties, RandomHotelsAreBijectionsWhereverNothingWraps) {
       static_cast<unsigned long long>(tally.wrapped));
   RecordProperty("round_trips", std::to_string(tally.held));
   EXPECT_TRUE(tally.broken.empty()) << ::testing::PrintToString(tally.broken);
-  EXPECT_GE(tally.held, 1000000U);
+  EXPECT_GE(tally.held, testing_support::scaledWork(1000000));
   EXPECT_GT(tally.wrapped, 0U) << "the draw should reach the wrap-around too";
 }
 

@@ -12,7 +12,25 @@ import { runScenario } from './scenario.mjs';
 const build = process.env.BRENLOW_WEB_BUILD;
 const source = process.env.BRENLOW_SOURCE;
 assert.ok(build && source, 'BRENLOW_WEB_BUILD and BRENLOW_SOURCE name the build and the sources');
-const { createHotel, OutOfMemoryError } = await import(`${build}/package/index.js`);
+// The package as built, or another copy of its sources beside the same module (mutation testing
+// runs these tests on mutated copies).
+const pkg = process.env.BRENLOW_PACKAGE ?? `${build}/package`;
+
+// Every module instance the package starts, counted where WebAssembly makes it.
+let instantiations = 0;
+const instantiate = WebAssembly.instantiate;
+WebAssembly.instantiate = (...args) => {
+  ++instantiations;
+  return instantiate.apply(WebAssembly, args);
+};
+
+const { createHotel, walkthrough, InfiniteBuses, OutOfMemoryError } = await import(`${pkg}/index.js`);
+const { makeCreateHotel, walkthroughOf } = await import(`${pkg}/hotel.js`);
+const { default: createCore } = await import(`${pkg}/brenlow-core.js`);
+const { default: createSmallCore } = await import(`${build}/test/small/brenlow-core.js`);
+const smallBinary = await readFile(`${build}/test/small/brenlow-core.wasm`);
+// createHotel for a new module whose memory is capped at 2 MiB, shared by the hotels it creates.
+const smallModule = () => makeCreateHotel(() => createSmallCore({ wasmBinary: smallBinary }));
 const MAX = (1n << 64n) - 1n;
 const TOP = 1n << 63n;
 
@@ -54,6 +72,8 @@ test("the README's calls give the program's answers", async () => {
   assert.deepEqual(arrivals.map((a) => [a.label, a.size]), [
     ['founding-residents', -1n], ['guest:alice', 1n], ['bus:blue', 3n], ['inf-bus:ghost', -1n], ['inf-buses:fleet', -1n]]);
   assert.equal(arrivals[1], alice, 'arrivals() hands back the same handles');
+  assert.deepEqual(arrivals.map((a) => a instanceof InfiniteBuses), [false, false, false, false, true],
+    'only a fleet seats (bus, seat)');
   assert.equal(hotel.arrival('bus:blue'), bus);
   // The stack as the program lists it: "  [i] <name>  ...".
   const expected = await readFile(`${source}/brenlow/tests/brenlow.expected`, 'utf8');
@@ -102,7 +122,8 @@ const badInputs = [
   [(h) => h.addBus('a\0b', 3n), RangeError, 'label'],
   [(h) => h.addInfiniteBus(undefined), TypeError, 'label'],
   [(h) => h.addInfiniteBuses(null), TypeError, 'label'],
-  [(h) => h.addGuest('alice'), TypeError, 'request'],
+  [(h) => h.addGuest('alice'), TypeError, 'request must be an object'],
+  [(h) => h.addGuest({ id: 'x', kind: 5 }), TypeError, 'request.kind'],
   [(h) => h.addGuest({ id: 5 }), TypeError, 'request.id'],
   [(h) => h.addGuest({ id: 'x', vcpu: 1.5 }), RangeError, 'request.vcpu'],
   [(h) => h.addGuest({ id: 'x', memMB: '4096' }), TypeError, 'request.memMB'],
@@ -111,6 +132,33 @@ const badInputs = [
   [(h) => h.arrivals()[4].seatRoom(2n, 3), TypeError, 'seat'],
   [(h) => h.arrivals()[4].seatRoom(1n << 64n, 3n), RangeError, 'bus'],
   [(h) => h.arrival('bus:nobody'), Error, 'bus:nobody'],
+  [(h) => h.arrival(7), TypeError, 'label'],
+  [(h) => h.addGuest(null), TypeError, 'request must be an object'],
+  [(h) => h.addGuest({ id: 'x', vcpu: 1n << 63n }), RangeError, 'request.vcpu'],
+  [(h) => h.addGuest({ id: 'x', vcpu: -(1n << 63n) - 1n }), RangeError, 'request.vcpu'],
+  [(h) => h.addGuest({ id: 'x', memMB: 1n << 63n }), RangeError, 'request.memMB'],
+  [(h) => h.addGuest({ id: 'x', memMB: -(1n << 63n) - 1n }), RangeError, 'request.memMB'],
+  [(h) => h.addGuest({ id: 'x', vcpu: 2 ** 53 }), RangeError, 'request.vcpu'],
+  [(h) => h.explainWhoIsInRoom(-1n), RangeError, 'room'],
+  [(h) => h.explainWhoIsInRoom(1), TypeError, 'room'],
+  [(h) => h.explainRoomOf(h.arrivals()[0], -1n), RangeError, 'member'],
+  [(h) => h.explainRoomOf(h.arrivals()[0], 1n << 64n), RangeError, 'member'],
+  [(h) => h.arrivals()[4].seatMember(-1n, 0n), RangeError, 'bus'],
+  [(h) => h.arrivals()[4].seatMember(0n, 1n << 64n), RangeError, 'seat'],
+  [(h) => h.arrivals()[4].seatMember(0, 0n), TypeError, 'bus'],
+];
+
+// What a message says of the value it refused: [call, text the message must contain].
+const describedValues = [
+  [(h) => h.whoIsInRoom(3), 'not the Number 3'],
+  [(h) => h.whoIsInRoom('3'), 'not the string "3"'],
+  [(h) => h.whoIsInRoom(null), 'not null'],
+  [(h) => h.whoIsInRoom(undefined), 'not undefined'],
+  [(h) => h.whoIsInRoom(-1n), 'not -1n'],
+  [(h) => h.addBus('blue', 1n << 64n), `not ${1n << 64n}n`],
+  [(h) => h.addGuest({ id: 'x', vcpu: 0.5 }), 'not 0.5'],
+  [(h) => h.addGuest({ id: 'x', vcpu: 1n << 63n }), `not ${1n << 63n}n`],
+  [(h) => h.addGuest({ id: 'x', memMB: true }), 'not boolean'],
 ];
 
 test('bad input is refused before it reaches the ledger, and the hotel is unchanged', async () => {
@@ -118,6 +166,9 @@ test('bad input is refused before it reaches the ledger, and the hotel is unchan
   const before = [hotel.transforms(), [0n, 1n, 12n, MAX].map((r) => hotel.whoIsInRoom(r))];
   for (const [call, kind, names] of badInputs) {
     assert.throws(() => call(hotel), (e) => e.constructor === kind && e.message.includes(names), `${call}`);
+  }
+  for (const [call, text] of describedValues) {
+    assert.throws(() => call(hotel), (e) => e.message.includes(text), `${call} says "${text}"`);
   }
   const other = await createHotel();
   assert.throws(() => hotel.explainRoomOf(other.arrivals()[0], 0n), /arrival of this hotel/);
@@ -130,9 +181,12 @@ test('a disposed hotel and its arrivals throw a clear Error', async () => {
   const { hotel, alice, fleet } = await readmeHotel();
   hotel.dispose();
   hotel.dispose();
-  for (const call of [() => hotel.whoIsInRoom(0n), () => hotel.addGuest({ id: 'x' }), () => hotel.arrivals(),
-    () => hotel.transforms(), () => alice.roomOf(0n), () => fleet.seatRoom(0n, 0n)]) {
-    assert.throws(call, { constructor: Error, message: /disposed/ });
+  for (const call of [() => hotel.whoIsInRoom(0n), () => hotel.occupant(0n), () => hotel.addGuest({ id: 'x' }),
+    () => hotel.addBus('b', 1n), () => hotel.addInfiniteBus('i'), () => hotel.addInfiniteBuses('f'),
+    () => hotel.arrivals(), () => hotel.arrival('guest:alice'), () => hotel.transforms(),
+    () => hotel.explainWhoIsInRoom(0n), () => hotel.explainRoomOf(alice, 0n), () => alice.roomOf(0n),
+    () => fleet.seatRoom(0n, 0n), () => fleet.seatMember(0n, 0n)]) {
+    assert.throws(call, { constructor: Error, message: /disposed/ }, `${call}`);
   }
   const again = await createHotel();
   assert.equal(again.arrivals().length, 1, 'a new hotel after a disposed one starts afresh');
@@ -140,11 +194,7 @@ test('a disposed hotel and its arrivals throw a clear Error', async () => {
 });
 
 test('an admission refused for want of memory throws and leaves the hotel as it was', async () => {
-  const { makeCreateHotel } = await import(`${build}/package/hotel.js`);
-  const { default: createCore } = await import(`${build}/test/small/brenlow-core.js`);
-  const wasmBinary = await readFile(`${build}/test/small/brenlow-core.wasm`);
-  const createSmallHotel = makeCreateHotel(() => createCore({ wasmBinary }));
-  const hotel = await createSmallHotel();
+  const hotel = await smallModule()();
   const ghosts = hotel.addInfiniteBus('ghost');
   const label = 'x'.repeat(200); // long labels, so memory runs out within a few thousand
   let refused;
@@ -164,4 +214,136 @@ test('an admission refused for want of memory throws and leaves the hotel as it 
   // Still usable: queries answer, and the hotel can be freed.
   assert.equal(typeof hotel.whoIsInRoom(0n).member, 'bigint');
   hotel.dispose();
+});
+
+test('the signed 64-bit range of vcpu and memMB is admitted to its ends', async () => {
+  const hotel = await createHotel();
+  for (const value of [-(1n << 63n), (1n << 63n) - 1n, 0n, -1, Number.MAX_SAFE_INTEGER]) {
+    const guest = hotel.addGuest({ id: `v${value}`, vcpu: value, memMB: value });
+    assert.equal(guest.label, `guest:v${value}`);
+  }
+  assert.equal(hotel.arrivals().length, 6);
+  hotel.dispose();
+});
+
+test('handles are frozen, and labels find the newest of their parties', async () => {
+  const { hotel, alice, fleet } = await readmeHotel();
+  for (const [object, key] of [[alice, 'index'], [alice, 'label'], [alice, 'size'], [fleet, 'hotel'], [hotel, 'extra']]) {
+    assert.throws(() => { object[key] = 0; }, TypeError, `assigning ${key}`);
+  }
+  assert.equal(alice.index, 1);
+  const older = hotel.arrival('bus:blue');
+  const newer = hotel.addBus('blue', 7n);
+  assert.notEqual(older, newer);
+  assert.equal(hotel.arrival('bus:blue'), newer);
+  assert.equal(hotel.arrival('bus:blue').size, 7n);
+  assert.equal(hotel.occupant(0n).arrival, newer, 'occupant hands back the party itself');
+  assert.equal(hotel.occupant(7n).arrival, older);
+  hotel.dispose();
+});
+
+test('a fleet folds (bus, seat) into members modulo 2^64, as the program does', async () => {
+  const { hotel, fleet } = await readmeHotel();
+  // (b + s)(b + s + 1) / 2 + s, the product wrapping before the halving.
+  const cases = [[0n, 0n, 0n], [0n, 1n, 2n], [1n, 0n, 1n], [2n, 3n, 18n], [0n, MAX, MAX], [MAX, 0n, 0n], [1n, MAX, MAX]];
+  for (const [bus, seat, member] of cases) {
+    assert.equal(fleet.seatMember(bus, seat), member, `bus ${bus}, seat ${seat}`);
+    assert.equal(fleet.seatRoom(bus, seat), fleet.roomOf(member), `bus ${bus}, seat ${seat}`);
+  }
+  hotel.dispose();
+});
+
+test('explanations start and end where the ledger does, with every room unsigned', async () => {
+  const hotel = await createHotel();
+  const founders = hotel.arrivals()[0];
+  assert.deepEqual(hotel.explainWhoIsInRoom(5n), [
+    { index: 0, transform: 'identity  (n -> n)', room: 5n, before: 5n, refusedBy: null }]);
+  assert.deepEqual(hotel.explainRoomOf(founders, 5n), [{ index: 0, transform: 'seated', room: null, after: 5n }]);
+  hotel.addGuest({ id: 'alice' });
+  const undo = hotel.explainWhoIsInRoom(MAX);
+  assert.deepEqual(undo.map((s) => [s.room, s.before]), [[MAX, MAX - 1n], [MAX - 1n, MAX - 1n]]);
+  const apply = hotel.explainRoomOf(founders, TOP);
+  assert.deepEqual(apply.map((s) => [s.room, s.after]), [[null, TOP], [TOP, TOP + 1n]]);
+  assert.deepEqual(hotel.explainWhoIsInRoom(0n).map((s) => [s.before, s.refusedBy]), [[null, 'guest:alice']]);
+  hotel.dispose();
+});
+
+test('every hotel and walkthrough shares one module instance', async () => {
+  (await createHotel()).dispose();
+  const before = instantiations;
+  assert.ok(before > 0, 'the count sees the module start');
+  const hotels = await Promise.all([createHotel(), createHotel(), createHotel()]);
+  const text = await walkthrough();
+  assert.match(text, /AddBus\(3\)/);
+  assert.equal(await walkthrough(), text);
+  assert.equal(instantiations, before, 'no new module for later hotels or walkthroughs');
+  for (const hotel of hotels) hotel.dispose();
+  let loads = 0;
+  const create = makeCreateHotel(() => {
+    ++loads;
+    return createCore({ wasmBinary: smallBinary });
+  });
+  for (const hotel of [await create(), await create(), await create()]) hotel.dispose();
+  assert.equal(loads, 1, 'a loader is asked once, whatever the number of hotels');
+});
+
+test('memory refused to a label, and hotels freed for good', async () => {
+  const createSmallHotel = smallModule();
+  const hotel = await createSmallHotel();
+  const bus = hotel.addBus('blue', 3n);
+  const before = [hotel.transforms(), bus.roomOf(1n), hotel.whoIsInRoom(2n)];
+  assert.throws(() => hotel.addBus('x'.repeat(3 << 20), 1n), OutOfMemoryError);
+  assert.throws(() => hotel.addGuest({ id: 'x'.repeat(3 << 20) }), OutOfMemoryError);
+  assert.deepEqual([hotel.transforms(), bus.roomOf(1n), hotel.whoIsInRoom(2n)], before);
+  hotel.dispose();
+  // Each round holds 400 KiB twice (the label passed in and the hotel's own copy) in a 2 MiB
+  // module: twenty rounds fit only if every hotel and every string passed in is freed.
+  for (let round = 0; round < 20; ++round) {
+    const h = await createSmallHotel();
+    h.addBus('y'.repeat(400 << 10), 2n);
+    h.dispose();
+  }
+});
+
+test('an allocation the module refuses is an OutOfMemoryError, and the hotel is unchanged', async () => {
+  const real = await createCore({ wasmBinary: await readFile(`${pkg}/brenlow-core.wasm`) });
+  // The real module, with one of its allocating calls answering null (or -1 for an admission).
+  const refusing = (name, answer = 0) => new Proxy(real, {
+    get: (target, key) => (key === name ? () => answer : Reflect.get(target, key)),
+  });
+  await assert.rejects(makeCreateHotel(async () => refusing('_brenlow_hotel_new'))(),
+    { name: 'OutOfMemoryError', message: /a new hotel was refused/ });
+  assert.throws(() => walkthroughOf(refusing('_brenlow_walkthrough')),
+    { name: 'OutOfMemoryError', message: /the walkthrough was refused/ });
+  assert.match(walkthroughOf(real), /AddBus\(3\)/);
+  // [the call that refuses, the admission, what the message names]
+  const admissions = [
+    ['_malloc', (h) => h.addBus('blue', 3n), 'the bus'],
+    ['_malloc', (h) => h.addGuest({ id: 'alice' }), 'the guest'],
+    ['_brenlow_add_guest', (h) => h.addGuest({ id: 'alice' }), 'the guest'],
+    ['_brenlow_add_bus', (h) => h.addBus('blue', 3n), 'the bus'],
+    ['_brenlow_add_infinite_bus', (h) => h.addInfiniteBus('ghost'), 'the infinite bus'],
+    ['_brenlow_add_infinite_buses', (h) => h.addInfiniteBuses('fleet'), 'the fleet'],
+  ];
+  for (const [name, admit, what] of admissions) {
+    const hotel = await makeCreateHotel(async () => refusing(name, name === '_malloc' ? 0 : -1))();
+    assert.throws(() => admit(hotel), (e) => e instanceof OutOfMemoryError && e.name === 'OutOfMemoryError'
+      && e instanceof Error && e.message === `out of memory: ${what} was refused, and the hotel is unchanged`, name);
+    assert.equal(hotel.arrivals().length, 1, name);
+    assert.deepEqual(hotel.whoIsInRoom(0n), { arrival: 'founding-residents', member: 0n }, name);
+    hotel.dispose();
+  }
+  const naming = await makeCreateHotel(async () => refusing('_brenlow_transform_name'))();
+  assert.throws(() => naming.transforms(), { name: 'OutOfMemoryError', message: /naming the renumberings/ });
+  assert.throws(() => naming.explainWhoIsInRoom(0n), OutOfMemoryError);
+  naming.dispose();
+  // A hotel is freed in the module once, however often it is disposed.
+  let frees = 0;
+  const counting = new Proxy(real, {
+    get: (target, key) => (key === '_brenlow_hotel_free' ? (s) => { ++frees; target._brenlow_hotel_free(s); } : Reflect.get(target, key)),
+  });
+  const twice = await makeCreateHotel(async () => counting)();
+  twice.dispose();
+  twice.dispose();
+  assert.equal(frees, 1);
 });

@@ -37,21 +37,28 @@ struct BRENLOW_EXPORT Preimage {
 };
 
 // An index over a stack of renumberings, entry 0 at the bottom, so that pushing a room through
-// every later entry and inverting a room down the stack take O(1) and O(log n) steps instead of
-// one step per entry. Pushing an entry costs amortised O(1) time and about 32 bytes. Owns its
-// arrays; a plain value. Const calls may run concurrently; push needs exclusive access and
-// gives the strong guarantee: when an allocation fails it throws std::bad_alloc and the index
-// is unchanged.
+// every later entry takes O(1) steps and inverting a room down the stack O(log t), t the number
+// of entries between the newest and the one that refuses the room (O(1) when one of the newest
+// few refuses it, O(log n) at most), instead of one step per entry. Pushing an entry costs
+// amortised O(1) time and about 48 bytes. Owns its arrays; a plain value. Const calls may run
+// concurrently; push needs exclusive access and gives the strong guarantee: when an allocation
+// fails it throws std::bad_alloc and the index is unchanged.
 //
 // Invariants, for a stack of n entries T_0 .. T_{n-1}:
+//  - entries_[i] is T_i as pushed.
 //  - prefix_[i] is T_i o ... o T_0 in closed form (D_i, C_i): x -> 2^(D_i) x + C_i mod 2^64.
 //    The entries after i therefore compose to x -> A x + (C_{n-1} - A C_i) with
 //    A = 2^(D_{n-1} - D_i) mod 2^64: the same ring identity as applying them one by one, so the
-//    answer is the same bit for bit, wrap-around included. Entry i itself is recovered from
-//    two neighbouring prefixes (d_i = D_i - D_{i-1}, c_i = C_i - 2^(d_i) C_{i-1}).
+//    answer is the same bit for bit, wrap-around included.
 //  - blocks_[j - 1][b], for j >= 1, is the Preimage of the aligned block of entries
 //    b * 2^j .. (b + 1) * 2^j - 1, for every such block that is complete. A single entry (level
-//    0) is not stored: it is recovered from the prefixes.
+//    0) is entries_[b].
+//
+// Inverting searches from the newest entry down with a finger: the newest entries one by one,
+// then aligned blocks of growing size, each the largest aligned block that ends where the
+// previous one began and is at most twice as large as it, until one refuses the room; that
+// block is then halved down to its refusing entry. A block of 2^j entries is reached after at
+// most 2j blocks, so both the search and the halving take O(log t) lookups.
 class BRENLOW_EXPORT StackIndex {
  public:
   // Where an inversion stopped.
@@ -79,14 +86,15 @@ class BRENLOW_EXPORT StackIndex {
   // Stacks of at most this many entries are inverted pair by pair, as a plain walk would, not
   // by blocks: there, a walk costs less than the blocks' lookups and branches.
   static constexpr std::size_t kShortStack = 32;
+  // A longer stack first undoes this many of its newest entries one by one, as a plain loop
+  // does: in most hotels one of them refuses most rooms (a doubling refuses half of them).
+  static constexpr std::size_t kNewestAlone = 4;
 
-  // invert for a stack longer than kShortStack: whole aligned blocks from the newest down.
-  Stop invertByBlocks(std::uint64_t room) const noexcept;
+  // invert for a longer stack, once its newest entries up to `end` accepted the room: blocks of
+  // growing size from `end` down, then the refusing block halved.
+  Stop invertByBlocks(std::size_t end, std::uint64_t room) const noexcept;
   // Undoes `step` on `room` in place; false, leaving it unchanged, when the step refuses it.
   static bool undo(Renumbering step, std::uint64_t& room) noexcept;
-  // The same for entry i, its (d, c) recovered from its prefix and the one below it.
-  bool undo(std::size_t i, std::uint64_t& room) const noexcept;
-  Renumbering entry(std::size_t i) const noexcept;
   // Preimage of block b of level j; level 0 is the single entry b.
   Preimage block(std::size_t level, std::size_t b) const noexcept;
 
@@ -99,11 +107,9 @@ class BRENLOW_EXPORT StackIndex {
     std::uint64_t shift = 0;
   };
 
+  std::vector<Renumbering> entries_;
   std::vector<Prefix> prefix_;
   std::vector<std::vector<Preimage>> blocks_;
-  // The newest entry as pushed: a short stack of odd length undoes it on its own first, without
-  // reading two prefixes on every query.
-  Renumbering newest_;
   // While the stack is short: its aligned pairs (2j, 2j + 1) ready to undo without a branch on
   // the preimage's form, and one past the newest pair whose preimage is empty (0 when none is):
   // a room that reaches that pair is refused by one of its two entries.
@@ -146,13 +152,6 @@ inline bool StackIndex::undo(Renumbering step, std::uint64_t& room) noexcept {
   return true;
 }
 
-inline bool StackIndex::undo(std::size_t i, std::uint64_t& room) const noexcept {
-  const Prefix above = prefix_[i];
-  const Prefix below = i > 0 ? prefix_[i - 1] : Prefix{};
-  const std::uint64_t d = above.D - below.D;
-  return undo(Renumbering{d, above.C - (below.C << d)}, room);
-}
-
 inline std::uint64_t StackIndex::forward(std::size_t from, std::uint64_t room) const noexcept {
   const Prefix& top = prefix_.back();
   const Prefix& at = prefix_[from];
@@ -162,15 +161,22 @@ inline std::uint64_t StackIndex::forward(std::size_t from, std::uint64_t room) c
 }
 
 inline StackIndex::Stop StackIndex::invert(std::uint64_t room) const noexcept {
-  std::size_t end = prefix_.size();
+  std::size_t end = entries_.size();
   if (end > kShortStack) {
-    return invertByBlocks(room);
+    // The newest entries one by one, then the blocks.
+    const Renumbering* const entries = entries_.data();
+    for (const std::size_t stop = end - kNewestAlone; end > stop; --end) {
+      if (!undo(entries[end - 1], room)) {
+        return {end - 1, room};
+      }
+    }
+    return invertByBlocks(end, room);
   }
   // A short stack: the unpaired newest entry alone, then the aligned pairs (2j, 2j + 1) from
   // the newest down, each undone at once through its level-1 block. The first pair that
   // refuses is split: its newer entry refuses, or else its older one does.
   if (end % 2 == 1) {
-    if (!undo(newest_, room)) {
+    if (!undo(entries_[end - 1], room)) {
       return {end - 1, room};
     }
     --end;
@@ -187,7 +193,7 @@ inline StackIndex::Stop StackIndex::invert(std::uint64_t room) const noexcept {
   if (end == 0) {
     return {std::nullopt, room};
   }
-  const std::size_t refusedBy = undo(end - 1, room) ? end - 2 : end - 1;
+  const std::size_t refusedBy = undo(entries_[end - 1], room) ? end - 2 : end - 1;
   return {refusedBy, room};
 }
 
