@@ -1,7 +1,9 @@
 // The ledger at scale. Each query is timed twice on the same hotel and the same rooms: through
 // the hotel (its index) and through the honest baseline, a plain loop over the admissions'
-// (d, c) pairs with no virtual calls. Also: time and heap bytes per admission, with the index's
-// own share, counted by this program's operator new.
+// (d, c) pairs with no virtual calls. BM_WhoIsInRoom_* and BM_RoomOf_* ask on hotels whose
+// answers lie deep; BM_Occupant_* on hotels as users meet them, each kind of room on its own.
+// Also: time and heap bytes per admission, with the index's own share, counted by this
+// program's operator new.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -189,6 +191,135 @@ void BM_RoomOf_index(benchmark::State& state) {
   });
 }
 
+// Hotels as users meet them: guests, buses of 0 to 7 with now and then a huge one (k up to
+// 2^64 - 1), and a share of infinite buses and fleets (2%, 15% or 40% of the admissions), or
+// guests alone (a share of 0). A doubling refuses half of all rooms and a huge bus most of them,
+// so in the mixed hotels most rooms are held by a recent party; among guests alone every answer
+// lies deep.
+constexpr int kGuestsOnly = 0;
+
+// The three kinds of room asked about, each timed on its own.
+enum class RoomKind : std::int64_t {
+  Founders = 0,  // a founding resident's room: the answer lies at the bottom, or has wrapped
+  Members = 1,   // the room of a random member of a random party
+  Random = 2,    // any 64-bit room
+};
+
+struct MixedLedger {
+  Hotel hotel = Hotel::New();
+  std::vector<Renumbering> steps{{0, 0}};                 // the user's own (d, c) pairs
+  std::vector<std::string> labels{"founding-residents"};  // and labels
+  std::vector<std::uint64_t> rooms[3];                    // by RoomKind
+
+  MixedLedger(std::size_t n, int doublingPercent) {
+    testing_support::SeededDraw draw(n * 101 + static_cast<std::uint64_t>(doublingPercent));
+    std::vector<std::uint64_t> sizes{0};  // bus size; 0 for guests and unbounded parties
+    for (std::size_t i = 1; i <= n; ++i) {
+      const std::string label = std::to_string(i);
+      const std::uint64_t roll = draw.below(100);
+      const std::uint64_t kind = draw.below(85);
+      if (roll < static_cast<std::uint64_t>(doublingPercent)) {
+        if (kind % 2 == 0) {
+          hotel.AddInfiniteBus(label);
+        } else {
+          hotel.AddInfiniteBuses(label);
+        }
+        steps.push_back({1, 0});
+        sizes.push_back(0);
+      } else if (doublingPercent == kGuestsOnly || kind < 45) {
+        hotel.AddGuest(brenlow::Request{label, "vm", 1, 1});
+        steps.push_back({0, 1});
+        sizes.push_back(1);
+      } else {
+        const bool huge = draw.below(50) == 0;
+        const std::uint64_t k = huge ? draw.any() : draw.below(8);
+        hotel.AddBus(label, k);
+        steps.push_back({0, k});
+        sizes.push_back(k);
+      }
+      labels.push_back(hotel.Arrivals().back().Label());
+    }
+    const auto& arrivals = hotel.Arrivals();
+    for (std::size_t q = 0; q < kQueries; ++q) {
+      rooms[0].push_back(arrivals[0].RoomOf(draw.below(kMembers)));
+      std::size_t party = draw.index(arrivals.size());
+      while (steps[party].d == 0 && party != 0 && sizes[party] == 0) {
+        party = draw.index(arrivals.size());  // an empty bus has no member to ask about
+      }
+      const bool unbounded = party == 0 || steps[party].d != 0;
+      const std::uint64_t member = unbounded ? draw.below(kMembers) : draw.below(sizes[party]);
+      rooms[1].push_back(arrivals[party].RoomOf(member));
+      rooms[2].push_back(draw.any());
+    }
+  }
+};
+
+const MixedLedger& mixedLedger(std::size_t n, int doublingPercent) {
+  static std::map<std::pair<std::size_t, int>, std::unique_ptr<MixedLedger>> built;
+  auto& slot = built[{n, doublingPercent}];
+  if (!slot) {
+    slot = std::make_unique<MixedLedger>(n, doublingPercent);
+  }
+  return *slot;
+}
+
+// The user's loop on their own pairs and labels, as walkWhoIsInRoom above.
+Occupant loopWhoIsInRoom(const MixedLedger& l, std::uint64_t room) {
+  for (std::size_t i = l.steps.size() - 1; i >= 1; --i) {
+    const Renumbering s = l.steps[i];
+    const std::uint64_t mask = (std::uint64_t{1} << s.d) - 1;
+    if (room < s.c || ((room - s.c) & mask) != 0) {
+      return {l.labels[i], s.d != 0 ? (room - 1) >> 1U : room};
+    }
+    room = (room - s.c) >> s.d;
+  }
+  return {l.labels.front(), room};
+}
+
+// Asks `ask(ledger, room)` for one kind of room in turn, one per iteration.
+template <class Ask>
+void timeRooms(benchmark::State& state, Ask ask) {
+  const MixedLedger& l =
+      mixedLedger(static_cast<std::size_t>(state.range(0)), static_cast<int>(state.range(1)));
+  const std::vector<std::uint64_t>& rooms = l.rooms[state.range(2)];
+  std::size_t q = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(ask(l, rooms[q++ % kQueries]));
+  }
+  state.counters["admissions"] = static_cast<double>(state.range(0));
+}
+
+void BM_Occupant_loop(benchmark::State& state) {
+  timeRooms(state,
+            [](const MixedLedger& l, std::uint64_t room) { return loopWhoIsInRoom(l, room); });
+}
+
+void BM_Occupant_index(benchmark::State& state) {
+  timeRooms(state,
+            [](const MixedLedger& l, std::uint64_t room) { return l.hotel.WhoIsInRoom(room); });
+}
+
+// Every mix at 10 to 10^6 admissions, 15% doublings once at 10^7, and 10^5 guests alone; each
+// kind of room on its own.
+void mixes(benchmark::internal::Benchmark* b) {
+  const auto kinds = {RoomKind::Founders, RoomKind::Members, RoomKind::Random};
+  for (const std::int64_t doublings : {2, 15, 40}) {
+    for (const std::int64_t n : {10, 100, 10000, 1000000}) {
+      for (const RoomKind kind : kinds) {
+        b->Args({n, doublings, static_cast<std::int64_t>(kind)});
+      }
+    }
+  }
+  for (const RoomKind kind : kinds) {
+    b->Args({10000000, 15, static_cast<std::int64_t>(kind)});
+  }
+  for (const RoomKind kind : kinds) {
+    b->Args({100000, kGuestsOnly, static_cast<std::int64_t>(kind)});
+  }
+  b->ArgNames({"admissions", "doublings_pct", "rooms"});
+  b->Unit(benchmark::kNanosecond);
+}
+
 // Time and heap bytes per admission, for a benchmark that admits n parties per iteration.
 void perAdmission(benchmark::State& state, std::size_t n, std::size_t bytes) {
   state.counters["per_admission"] =
@@ -261,6 +392,8 @@ BENCHMARK(BM_WhoIsInRoom_walk)->Apply(sizes);
 BENCHMARK(BM_WhoIsInRoom_index)->Apply(sizes);
 BENCHMARK(BM_RoomOf_walk)->Apply(sizes);
 BENCHMARK(BM_RoomOf_index)->Apply(sizes);
+BENCHMARK(BM_Occupant_loop)->Apply(mixes);
+BENCHMARK(BM_Occupant_index)->Apply(mixes);
 BENCHMARK(BM_Admit)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IndexPush)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 

@@ -54,6 +54,9 @@ void StackIndex::push(Renumbering step) {
   const bool opensLevel = levels > blocks_.size();
   roomForOneMore(entries_);
   roomForOneMore(prefix_);
+  if (n % 2 == 0) {
+    roomForOneMore(pairs_);
+  }
   std::vector<Preimage> newLevel;
   if (opensLevel) {
     roomForOneMore(blocks_);
@@ -76,11 +79,11 @@ void StackIndex::push(Renumbering step) {
     blocks_[level].push_back(
         Preimage::compose(block(level, complete - 1), block(level, complete - 2)));
   }
-  if (n <= kShortStack && n % 2 == 0) {
+  if (n % 2 == 0) {
     const Preimage& pair = blocks_[0].back();
     const bool whole = pair.d >= kAllBits;
-    pairs_[n / 2 - 1] = {pair.c, whole ? kMax : (std::uint64_t{1} << pair.d) - 1,
-                         whole ? kAllBits - 1 : pair.d};
+    pairs_.push_back(
+        {pair.c, whole ? kMax : (std::uint64_t{1} << pair.d) - 1, whole ? kAllBits - 1 : pair.d});
     if (pair.none) {
       emptyPairsBelow_ = n / 2;
     }
@@ -95,11 +98,46 @@ Preimage StackIndex::block(std::size_t level, std::size_t b) const noexcept {
   return {step.c, static_cast<std::uint32_t>(std::min<std::uint64_t>(step.d, kAllBits)), false};
 }
 
+StackIndex::Stop StackIndex::invertBelow(std::size_t end, std::uint64_t room) const noexcept {
+  const Renumbering* const entries = entries_.data();
+  // The aligned pairs (2j, 2j + 1) below `end`, each undone at once, kNewestByPairs entries' worth
+  // (stopping above the newest empty pair); the unpaired entry below `end` first.
+  if (end % 2 == 1) {
+    if (!undo(entries[end - 1], room)) {
+      return {end - 1, room};
+    }
+    --end;
+  }
+  const std::size_t floor = 2 * emptyPairsBelow_;
+  const std::size_t limit = end > kNewestByPairs ? end - kNewestByPairs : 0;
+  const std::size_t stop = limit > floor ? limit : floor;
+  const Pair* const pairs = pairs_.data();
+  for (; end > stop; end -= 2) {
+    const Pair pair = pairs[end / 2 - 1];
+    const std::uint64_t offset = room - pair.c;
+    if (room < pair.c || (offset & pair.mask) != 0) {
+      break;
+    }
+    room = offset >> pair.shift;
+  }
+  if (end == 0) {
+    return {std::nullopt, room};
+  }
+  if (end == stop && end != floor) {
+    return invertByBlocks(end, room);
+  }
+  // The pair below `end` refuses (or is empty): its newer entry refuses, or else its older one.
+  const Renumbering newer = entries[end - 1];
+  const std::uint64_t offset = room - newer.c;
+  const bool accepted = room >= newer.c && (offset & ((std::uint64_t{1} << newer.d) - 1)) == 0;
+  return {end - 1 - static_cast<std::size_t>(accepted), accepted ? offset >> newer.d : room};
+}
+
 StackIndex::Stop StackIndex::invertByBlocks(std::size_t end, std::uint64_t room) const noexcept {
   // The entries still to undo are 0 .. end - 1. The largest aligned block ending at `end` has
   // 2^(trailing zeros of end) entries; the finger takes it, or a smaller one when it is more
   // than twice the size of the block before, so that the blocks grow one level at a time.
-  std::size_t cap = 1;  // the level of the largest block the next step may take
+  std::size_t cap = 3;  // the level of the largest block the next step may take
   while (end > 0) {
     auto level = std::min(static_cast<std::size_t>(std::countr_zero(end)), cap);
     std::size_t b = (end >> level) - 1;

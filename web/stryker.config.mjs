@@ -11,7 +11,9 @@ export default {
   coverageAnalysis: 'off',
   concurrency: 2,
   timeoutMS: 60000,
-  reporters: ['clear-text', 'progress', 'json'],
+  // The run fails below this score: a new behaviour of the package comes with its tests.
+  thresholds: { high: 96, low: 95, break: 95 },
+  reporters: ['clear-text', 'json'],
   jsonReporter: { fileName: process.env.BRENLOW_MUTATION_REPORT ?? 'mutation.json' },
   clearTextReporter: { allowColor: false, logTests: false },
   tempDirName: process.env.BRENLOW_MUTATION_SANDBOX ?? '.stryker-tmp',

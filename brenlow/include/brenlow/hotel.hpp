@@ -44,11 +44,13 @@ class BRENLOW_EXPORT Arrival {
 
  private:
   // How the placer seats members, when it is one of the hotel's own: the queries then compute
-  // it inline instead of calling through the placer.
+  // it inline instead of calling through the placer. The value of the first two is the number
+  // of low bits the seating takes: member m sits in room (m << v) + v, so room r holds member
+  // (r - v) >> v, with no branch between them.
   enum class Seating : std::uint8_t {
-    InOrder,  // member m in room m (the founding residents, a guest, a bus)
-    Odd,      // member m in room 2m + 1
-    Other,    // any other placer: ask it
+    InOrder = 0,  // member m in room m (the founding residents, a guest, a bus)
+    Odd = 1,      // member m in room 2m + 1
+    Other = 2,    // any other placer: ask it
   };
 
   std::uint64_t roomOfMember(std::uint64_t member) const noexcept;
@@ -87,15 +89,16 @@ class BRENLOW_EXPORT InfiniteBuses {
 // The allocator: rooms 0, 1, 2, ... all occupied from the start, yet any party is admitted by
 // pushing one renumbering of everyone before it. It keeps two parallel lists, one entry per
 // admission, and no table of rooms; both queries compose the stack of renumberings, through an
-// index over it (O(1) forwards, O(log n) backwards) that gives exactly the answers of applying
-// the renumberings one by one, wrap-around modulo 2^64 included.
+// index over it (O(1) forwards; backwards O(log t), t the admissions back to the party that holds
+// the room) that gives exactly the answers of applying the renumberings one by one, wrap-around
+// modulo 2^64 included.
 //
 // Ownership: the hotel owns every arrival, transformer and placer for its whole life and never
 // removes one; the references the admissions return, and the labels an Occupant views, stay
 // valid as long as the hotel lives. Arrivals point back to it, so it can be neither copied nor
 // moved: create it with New() (guaranteed copy elision) and use it in place.
 //
-// Memory: about 150 bytes per admission (its label included), whatever the size of the party.
+// Memory: about 190 bytes per admission (its label included), whatever the size of the party.
 //
 // Thread safety: the const queries (RoomOf, SeatRoom, WhoIsInRoom, IsOccupied, Arrivals,
 // Transforms) read only and may run from any number of threads at once, as long as no admission
@@ -128,7 +131,8 @@ class BRENLOW_EXPORT Hotel {
 
   // Who holds the room: the renumberings undone from the newest down until one refuses the
   // room, whose party holds it; a room none refuses belongs to the founding residents.
-  // O(log admissions), any room, never throws.
+  // O(log t), t the admissions back to the party that holds the room: O(1) for rooms held by a
+  // recent party, O(log admissions) at most. Any room, never throws.
   Occupant WhoIsInRoom(std::uint64_t room) const;
   // Always true: every room has exactly one occupant. Asks WhoIsInRoom all the same.
   bool IsOccupied(std::uint64_t room) const;
@@ -155,32 +159,27 @@ class BRENLOW_EXPORT Hotel {
   std::deque<Arrival> arrivals_;  // deque: elements keep their addresses as it grows
   std::vector<std::unique_ptr<const Transformer>> transforms_;
   StackIndex index_;  // one entry per admission, the same renumbering as transforms_
+  // &arrivals_[i] for each i: WhoIsInRoom reaches the party with one load, where indexing the
+  // deque would take a division and two more.
+  std::vector<const Arrival*> byIndex_;
 };
 
 // The queries are defined here so that they compile into the caller: on a short stack, the
 // whole query, with no call in between.
 inline std::uint64_t Arrival::MemberIn(std::uint64_t room) const noexcept {
-  switch (seating_) {
-    case Seating::InOrder:
-      return room;
-    case Seating::Odd:
-      return (room - 1) >> 1U;
-    case Seating::Other:
-      break;
+  if (seating_ == Seating::Other) [[unlikely]] {
+    return placer_->Member(room);
   }
-  return placer_->Member(room);
+  const auto bits = static_cast<std::uint64_t>(seating_);
+  return (room - bits) >> bits;
 }
 
 inline std::uint64_t Arrival::roomOfMember(std::uint64_t member) const noexcept {
-  switch (seating_) {
-    case Seating::InOrder:
-      return member;
-    case Seating::Odd:
-      return (member << 1U) + 1;
-    case Seating::Other:
-      break;
+  if (seating_ == Seating::Other) [[unlikely]] {
+    return placer_->Room(member);
   }
-  return placer_->Room(member);
+  const auto bits = static_cast<std::uint64_t>(seating_);
+  return (member << bits) + bits;
 }
 
 inline std::uint64_t Arrival::RoomOf(std::uint64_t member) const {
@@ -194,9 +193,9 @@ inline std::uint64_t Hotel::forward(std::size_t from, std::uint64_t room) const 
 inline Occupant Hotel::WhoIsInRoom(std::uint64_t room) const {
   const StackIndex::Stop stop = index_.invert(room);
   if (!stop.refusedBy) {
-    return {arrivals_.front().Label(), stop.room};
+    return {byIndex_.front()->Label(), stop.room};
   }
-  const Arrival& freedBy = arrivals_[*stop.refusedBy];
+  const Arrival& freedBy = *byIndex_[*stop.refusedBy];
   return {freedBy.Label(), freedBy.MemberIn(stop.room)};
 }
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -40,7 +39,7 @@ struct BRENLOW_EXPORT Preimage {
 // every later entry takes O(1) steps and inverting a room down the stack O(log t), t the number
 // of entries between the newest and the one that refuses the room (O(1) when one of the newest
 // few refuses it, O(log n) at most), instead of one step per entry. Pushing an entry costs
-// amortised O(1) time and about 48 bytes. Owns its arrays; a plain value. Const calls may run
+// amortised O(1) time and about 60 bytes. Owns its arrays; a plain value. Const calls may run
 // concurrently; push needs exclusive access and gives the strong guarantee: when an allocation
 // fails it throws std::bad_alloc and the index is unchanged.
 //
@@ -54,11 +53,14 @@ struct BRENLOW_EXPORT Preimage {
 //    b * 2^j .. (b + 1) * 2^j - 1, for every such block that is complete. A single entry (level
 //    0) is entries_[b].
 //
-// Inverting searches from the newest entry down with a finger: the newest entries one by one,
-// then aligned blocks of growing size, each the largest aligned block that ends where the
-// previous one began and is at most twice as large as it, until one refuses the room; that
-// block is then halved down to its refusing entry. A block of 2^j entries is reached after at
-// most 2j blocks, so both the search and the halving take O(log t) lookups.
+// Inverting searches from the newest entry down with a finger: the newest few entries one by
+// one, exactly as a plain loop undoes them (in most hotels one of them refuses most rooms: a
+// doubling refuses half of all rooms, a huge bus most), then aligned pairs, each undone at once
+// as cheaply as the loop undoes one entry, then aligned blocks of growing size, each the largest
+// aligned block that ends where the previous one began and at most twice as large as it, until
+// one refuses the room; that block is then halved down to its refusing entry. A block of 2^j
+// entries is reached after at most 2j blocks, so both the search and the halving take O(log t)
+// lookups.
 class BRENLOW_EXPORT StackIndex {
  public:
   // Where an inversion stopped.
@@ -83,25 +85,29 @@ class BRENLOW_EXPORT StackIndex {
     std::uint64_t C = 0;
   };
 
-  // Stacks of at most this many entries are inverted pair by pair, as a plain walk would, not
-  // by blocks: there, a walk costs less than the blocks' lookups and branches.
-  static constexpr std::size_t kShortStack = 32;
-  // A longer stack first undoes this many of its newest entries one by one, as a plain loop
-  // does: in most hotels one of them refuses most rooms (a doubling refuses half of them).
-  static constexpr std::size_t kNewestAlone = 4;
+  // A stack of up to kShortStack entries is undone one entry at a time, all of it; a longer one
+  // its newest kNewestAlone entries, then the next kNewestByPairs pair by pair, then blocks.
+  // The first part compiles into the caller: it is the whole query for most rooms of most
+  // hotels, and a call would cost more than it does.
+  static constexpr std::size_t kShortStack = 16;
+  static constexpr std::size_t kNewestAlone = 8;
+  static constexpr std::size_t kNewestByPairs = 32;
 
-  // invert for a longer stack, once its newest entries up to `end` accepted the room: blocks of
-  // growing size from `end` down, then the refusing block halved.
+  // invert below the newest entries, from `end` (> 0) down: pairs, then blocks.
+  Stop invertBelow(std::size_t end, std::uint64_t room) const noexcept;
+  // invert below the newest pairs, from `end` down: blocks of growing size, then the refusing
+  // block halved.
   Stop invertByBlocks(std::size_t end, std::uint64_t room) const noexcept;
   // Undoes `step` on `room` in place; false, leaving it unchanged, when the step refuses it.
   static bool undo(Renumbering step, std::uint64_t& room) noexcept;
   // Preimage of block b of level j; level 0 is the single entry b.
   Preimage block(std::size_t level, std::size_t b) const noexcept;
 
-  // A pair's preimage as a short stack undoes it: x is accepted when x >= c and the bits of
-  // x - c under `mask` are zero, and becomes (x - c) >> shift. A d of 64 or more (only x = c is
-  // accepted, and becomes 0) is mask = all ones, shift = 63.
-  struct ShortPair {
+  // An aligned pair's preimage ready to undo without a branch on its form: x is accepted when
+  // x >= c and the bits of x - c under `mask` are zero, and becomes (x - c) >> shift. A d of 64
+  // or more (only x = c is accepted, and becomes 0) is mask = all ones, shift = 63. An empty
+  // preimage has no such form: the walk never reaches one (see emptyPairsBelow_).
+  struct Pair {
     std::uint64_t c = 0;
     std::uint64_t mask = 0;
     std::uint64_t shift = 0;
@@ -110,15 +116,15 @@ class BRENLOW_EXPORT StackIndex {
   std::vector<Renumbering> entries_;
   std::vector<Prefix> prefix_;
   std::vector<std::vector<Preimage>> blocks_;
-  // While the stack is short: its aligned pairs (2j, 2j + 1) ready to undo without a branch on
-  // the preimage's form, and one past the newest pair whose preimage is empty (0 when none is):
-  // a room that reaches that pair is refused by one of its two entries.
-  std::array<ShortPair, kShortStack / 2> pairs_{};
+  // The aligned pairs (2j, 2j + 1) in the form above, and one past the newest pair whose
+  // preimage is empty (0 when none is): a room that reaches that pair is refused by one of its
+  // two entries, so the walk stops above it.
+  std::vector<Pair> pairs_;
   std::size_t emptyPairsBelow_ = 0;
 };
 
-// The queries are defined here, in the header, so that a short stack's inversion compiles into
-// the caller like the plain loop it replaces, with no call in between.
+// The queries are defined here, in the header, so that the walk over the newest entries compiles
+// into the caller like the plain loop it replaces, with no call in between.
 
 inline bool Preimage::undo(std::uint64_t& x) const noexcept {
   if (none || x < c) {
@@ -162,39 +168,20 @@ inline std::uint64_t StackIndex::forward(std::size_t from, std::uint64_t room) c
 
 inline StackIndex::Stop StackIndex::invert(std::uint64_t room) const noexcept {
   std::size_t end = entries_.size();
-  if (end > kShortStack) {
-    // The newest entries one by one, then the blocks.
-    const Renumbering* const entries = entries_.data();
-    for (const std::size_t stop = end - kNewestAlone; end > stop; --end) {
-      if (!undo(entries[end - 1], room)) {
-        return {end - 1, room};
-      }
-    }
-    return invertByBlocks(end, room);
-  }
-  // A short stack: the unpaired newest entry alone, then the aligned pairs (2j, 2j + 1) from
-  // the newest down, each undone at once through its level-1 block. The first pair that
-  // refuses is split: its newer entry refuses, or else its older one does.
-  if (end % 2 == 1) {
-    if (!undo(entries_[end - 1], room)) {
+  // The newest entries one by one (all of a short stack), exactly as a plain loop undoes them.
+  const Renumbering* const entries = entries_.data();
+  for (const std::size_t first = end > kShortStack ? end - kNewestAlone : 0; end > first; --end) {
+    const Renumbering step = entries[end - 1];
+    const std::uint64_t offset = room - step.c;
+    if (room < step.c || (offset & ((std::uint64_t{1} << step.d) - 1)) != 0) {  // d is below 64
       return {end - 1, room};
     }
-    --end;
-  }
-  const std::size_t stop = 2 * emptyPairsBelow_;
-  for (; end > stop; end -= 2) {
-    const ShortPair pair = pairs_[end / 2 - 1];
-    const std::uint64_t offset = room - pair.c;
-    if (room < pair.c || (offset & pair.mask) != 0) {
-      break;
-    }
-    room = offset >> pair.shift;
+    room = offset >> step.d;
   }
   if (end == 0) {
     return {std::nullopt, room};
   }
-  const std::size_t refusedBy = undo(entries_[end - 1], room) ? end - 2 : end - 1;
-  return {refusedBy, room};
+  return invertBelow(end, room);
 }
 
 }  // namespace brenlow
