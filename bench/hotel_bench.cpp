@@ -115,20 +115,27 @@ struct Ledger {
   }
 };
 
-// Built once per size and shape and shared by every benchmark of that size and shape.
-const Ledger& ledger(std::size_t n, Shape shape) {
-  static std::map<std::pair<std::size_t, Shape>, std::unique_ptr<Ledger>> built;
-  auto& slot = built[{n, shape}];
+// A hotel of type L built once for `n` admissions of the given kind and shared by every
+// benchmark that asks for the same.
+template <class L, class Kind>
+const L& built(std::size_t n, Kind kind) {
+  static std::map<std::pair<std::size_t, Kind>, std::unique_ptr<L>> hotels;
+  auto& slot = hotels[{n, kind}];
   if (!slot) {
-    slot = std::make_unique<Ledger>(n, shape);
+    slot = std::make_unique<L>(n, kind);
   }
   return *slot;
+}
+
+const Ledger& ledger(std::size_t n, Shape shape) {
+  return built<Ledger>(n, shape);
 }
 
 // The baseline, as a user without the library would write it over their own (d, c) pairs and
 // labels: undo the pairs from the newest down, one at a time, until one refuses; the member is
 // named inline (an odd room's for a doubling, the room itself for a shift), with no virtual call.
-Occupant walkWhoIsInRoom(const Ledger& l, std::uint64_t room) {
+template <class L>
+Occupant walkWhoIsInRoom(const L& l, std::uint64_t room) {
   for (std::size_t i = l.steps.size() - 1; i >= 1; --i) {
     const Renumbering s = l.steps[i];
     const std::uint64_t mask = (std::uint64_t{1} << s.d) - 1;
@@ -254,33 +261,11 @@ struct MixedLedger {
   }
 };
 
-const MixedLedger& mixedLedger(std::size_t n, int doublingPercent) {
-  static std::map<std::pair<std::size_t, int>, std::unique_ptr<MixedLedger>> built;
-  auto& slot = built[{n, doublingPercent}];
-  if (!slot) {
-    slot = std::make_unique<MixedLedger>(n, doublingPercent);
-  }
-  return *slot;
-}
-
-// The user's loop on their own pairs and labels, as walkWhoIsInRoom above.
-Occupant loopWhoIsInRoom(const MixedLedger& l, std::uint64_t room) {
-  for (std::size_t i = l.steps.size() - 1; i >= 1; --i) {
-    const Renumbering s = l.steps[i];
-    const std::uint64_t mask = (std::uint64_t{1} << s.d) - 1;
-    if (room < s.c || ((room - s.c) & mask) != 0) {
-      return {l.labels[i], s.d != 0 ? (room - 1) >> 1U : room};
-    }
-    room = (room - s.c) >> s.d;
-  }
-  return {l.labels.front(), room};
-}
-
 // Asks `ask(ledger, room)` for one kind of room in turn, one per iteration.
 template <class Ask>
 void timeRooms(benchmark::State& state, Ask ask) {
-  const MixedLedger& l =
-      mixedLedger(static_cast<std::size_t>(state.range(0)), static_cast<int>(state.range(1)));
+  const auto& l = built<MixedLedger>(static_cast<std::size_t>(state.range(0)),
+                                     static_cast<int>(state.range(1)));
   const std::vector<std::uint64_t>& rooms = l.rooms[state.range(2)];
   std::size_t q = 0;
   for (auto _ : state) {
@@ -291,7 +276,7 @@ void timeRooms(benchmark::State& state, Ask ask) {
 
 void BM_Occupant_loop(benchmark::State& state) {
   timeRooms(state,
-            [](const MixedLedger& l, std::uint64_t room) { return loopWhoIsInRoom(l, room); });
+            [](const MixedLedger& l, std::uint64_t room) { return walkWhoIsInRoom(l, room); });
 }
 
 void BM_Occupant_index(benchmark::State& state) {

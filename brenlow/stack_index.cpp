@@ -135,8 +135,9 @@ StackIndex::Stop StackIndex::invertBelow(std::size_t end, std::uint64_t room) co
 
 StackIndex::Stop StackIndex::invertByBlocks(std::size_t end, std::uint64_t room) const noexcept {
   // The entries still to undo are 0 .. end - 1. The largest aligned block ending at `end` has
-  // 2^(trailing zeros of end) entries; the finger takes it, or a smaller one when it is more
-  // than twice the size of the block before, so that the blocks grow one level at a time.
+  // 2^(trailing zeros of end) entries; the finger takes it, or a smaller one when it would be
+  // more than four times the size of the largest block taken so far, so that the blocks grow
+  // two levels at a time and the block that refuses has at most 4t entries, t its depth.
   std::size_t cap = 3;  // the level of the largest block the next step may take
   while (end > 0) {
     auto level = std::min(static_cast<std::size_t>(std::countr_zero(end)), cap);
@@ -144,18 +145,21 @@ StackIndex::Stop StackIndex::invertByBlocks(std::size_t end, std::uint64_t room)
     if (block(level, b).undo(room)) {
       end -= std::size_t{1} << level;
       if (level == cap) {
-        ++cap;
+        cap += 2;
       }
       continue;
     }
     // Some entry of this block refuses: narrow down to it, newer half first. When the newer
     // half accepts, the refusal lies in the older half, applied to the newer half's answer.
+    // Which half it is depends on the room, so no branch predictor can guess it: the step
+    // selects without a branch.
     while (level > 0) {
       --level;
       b = 2 * b + 1;
-      if (block(level, b).undo(room)) {
-        --b;
-      }
+      std::uint64_t before = room;
+      const bool accepted = block(level, b).undo(before);
+      room = accepted ? before : room;
+      b -= static_cast<std::size_t>(accepted);
     }
     return {b, room};
   }

@@ -57,10 +57,10 @@ struct BRENLOW_EXPORT Preimage {
 // one, exactly as a plain loop undoes them (in most hotels one of them refuses most rooms: a
 // doubling refuses half of all rooms, a huge bus most), then aligned pairs, each undone at once
 // as cheaply as the loop undoes one entry, then aligned blocks of growing size, each the largest
-// aligned block that ends where the previous one began and at most twice as large as it, until
-// one refuses the room; that block is then halved down to its refusing entry. A block of 2^j
-// entries is reached after at most 2j blocks, so both the search and the halving take O(log t)
-// lookups.
+// aligned block that ends where the previous one began and at most four times as large as it,
+// until one refuses the room; that block is then halved down to its refusing entry. A block of
+// 2^j entries is reached after at most j blocks, so both the search and the halving take
+// O(log t) lookups.
 class BRENLOW_EXPORT StackIndex {
  public:
   // Where an inversion stopped.
@@ -91,7 +91,7 @@ class BRENLOW_EXPORT StackIndex {
   // hotels, and a call would cost more than it does.
   static constexpr std::size_t kShortStack = 16;
   static constexpr std::size_t kNewestAlone = 8;
-  static constexpr std::size_t kNewestByPairs = 32;
+  static constexpr std::size_t kNewestByPairs = 16;
 
   // invert below the newest entries, from `end` (> 0) down: pairs, then blocks.
   Stop invertBelow(std::size_t end, std::uint64_t room) const noexcept;
