@@ -25,6 +25,7 @@
 #include "skarde/serial_runner.hpp"
 #include "skarde/sim.hpp"
 #include "skarde/tasks.hpp"
+#include "workload.hpp"
 
 namespace skarde {
 namespace {
@@ -214,7 +215,8 @@ TEST(WorkerPool, BackToBackBatchesThatNeedEveryThreadAllComplete) {
     WorkerPool pool(threads);
     ASSERT_EQ(pool.workers(), threads - 1);
     mustReturnWithin(kDeadline, "back-to-back batches that need every thread", [&] {
-      for (int batch = 0; batch < 2000; ++batch) {
+      // 2000 batches natively; under an emulator, where each handover costs far more, fewer.
+      for (std::size_t batch = 0; batch < testing_support::scaledWork(2000); ++batch) {
         runTogether(pool, threads, [] {});
       }
     });
