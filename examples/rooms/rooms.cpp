@@ -13,7 +13,7 @@ constexpr std::uint64_t kRooms = 64;
 
 void printRooms(const brenlow::Hotel& hotel, int step) {
   for (std::uint64_t room = 0; room < kRooms; ++room) {
-    const brenlow::Occupant who = hotel.WhoIsInRoom(room);  // O(log admissions)
+    const brenlow::Occupant who = hotel.WhoIsInRoom(room);  // O(log admissions) at most
     std::printf("%d %" PRIu64 " %.*s %" PRIu64 "\n", step, room,
                 static_cast<int>(who.Arrival.size()), who.Arrival.data(), who.Member);
   }
