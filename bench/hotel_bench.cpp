@@ -41,6 +41,52 @@ std::size_t heapInUse() {
 constexpr std::size_t kQueries = 1U << 16U;  // distinct queries of each kind, asked in turn
 constexpr std::uint64_t kMembers = std::uint64_t{1} << 20U;
 
+// A hotel beside the user's own record of it: the admissions' (d, c) pairs, bus sizes and
+// labels, as the user's loop reads them.
+struct UserHotel {
+  Hotel hotel = Hotel::New();
+  std::vector<Renumbering> steps{{0, 0}};  // entry 0: the founding residents' identity
+  std::vector<std::uint64_t> sizes{0};     // bus size, or 0 for unbounded parties and guests
+  std::vector<std::string> labels{"founding-residents"};  // the baseline's own copy
+
+  void admitDoubling(const std::string& label, bool fleet) {
+    if (fleet) {
+      hotel.AddInfiniteBuses(label);
+    } else {
+      hotel.AddInfiniteBus(label);
+    }
+    steps.push_back({1, 0});
+    sizes.push_back(0);
+  }
+  void admitGuest(const std::string& label) {
+    hotel.AddGuest(brenlow::Request{label, "vm", 1, 1});
+    steps.push_back({0, 1});
+    sizes.push_back(1);
+  }
+  void admitBus(const std::string& label, std::uint64_t k) {
+    hotel.AddBus(label, k);
+    steps.push_back({0, k});
+    sizes.push_back(k);
+  }
+  // The user's copy of the labels, once every party is admitted.
+  void copyLabels() {
+    const auto& arrivals = hotel.Arrivals();
+    for (std::size_t i = labels.size(); i < arrivals.size(); ++i) {
+      labels.push_back(arrivals[i].Label());
+    }
+  }
+  // A random member of a random party that has one, as (party, member).
+  std::pair<std::size_t, std::uint64_t> randomMember(testing_support::SeededDraw& draw) const {
+    const std::size_t parties = steps.size();
+    std::size_t party = draw.index(parties);
+    while (steps[party].d == 0 && party != 0 && sizes[party] == 0) {
+      party = draw.index(parties);  // an empty bus has no member to ask about
+    }
+    const bool unbounded = party == 0 || steps[party].d != 0;
+    return {party, unbounded ? draw.below(kMembers) : draw.below(sizes[party])};
+  }
+};
+
 // The two kinds of hotel the queries are timed on.
 enum class Shape {
   // Guests, buses of 0 to 1000 and, every n/16 admissions, an infinite bus or a fleet. Nothing
@@ -56,11 +102,7 @@ constexpr std::size_t kWrappingDoublings = 80;
 
 // A random hotel of `n` admissions of the given shape. Holds the admissions' (d, c) pairs
 // beside the hotel for the plain walk, and the queries.
-struct Ledger {
-  Hotel hotel = Hotel::New();
-  std::vector<Renumbering> steps{{0, 0}};  // entry 0: the founding residents' identity
-  std::vector<std::uint64_t> sizes{0};     // bus size, or 0 for unbounded parties and guests
-  std::vector<std::string> labels{"founding-residents"};  // the baseline's own copy
+struct Ledger : UserHotel {
   std::size_t bytes = 0;             // heap bytes of the hotel, its index included
   std::vector<std::uint64_t> rooms;  // WhoIsInRoom: founders', members', random rooms
   std::vector<std::pair<std::size_t, std::uint64_t>> members;  // RoomOf: (party, member)
@@ -73,43 +115,24 @@ struct Ledger {
     for (std::size_t i = 1; i <= n; ++i) {
       const std::string label = std::to_string(i);
       if (i <= doublingsFirst || i % doublingEvery == 0) {
-        if (i % 2 == 0) {
-          hotel.AddInfiniteBus(label);
-        } else {
-          hotel.AddInfiniteBuses(label);
-        }
-        steps.push_back({1, 0});
-        sizes.push_back(0);
+        admitDoubling(label, i % 2 != 0);
       } else if (draw.below(2) == 0) {
-        hotel.AddGuest(brenlow::Request{label, "vm", 1, 1});
-        steps.push_back({0, 1});
-        sizes.push_back(1);
+        admitGuest(label);
       } else {
-        const std::uint64_t k = draw.below(1001);
-        hotel.AddBus(label, k);
-        steps.push_back({0, k});
-        sizes.push_back(k);
+        admitBus(label, draw.below(1001));
       }
     }
     bytes = heapInUse() - before;
+    copyLabels();
 
     const auto& arrivals = hotel.Arrivals();
-    for (std::size_t i = 1; i < arrivals.size(); ++i) {
-      labels.push_back(arrivals[i].Label());
-    }
     for (std::size_t q = 0; q < kQueries; ++q) {
-      std::size_t party = 0;
-      std::uint64_t member = draw.below(kMembers);
+      std::pair<std::size_t, std::uint64_t> asked{0, draw.below(kMembers)};
       if (q % 2 == 1) {
-        party = draw.index(arrivals.size());
-        while (steps[party].d == 0 && party != 0 && sizes[party] == 0) {
-          party = draw.index(arrivals.size());  // an empty bus has no member to ask about
-        }
-        const bool unbounded = party == 0 || steps[party].d != 0;
-        member = unbounded ? draw.below(kMembers) : draw.below(sizes[party]);
+        asked = randomMember(draw);
       }
-      members.emplace_back(party, member);
-      const std::uint64_t room = arrivals[party].RoomOf(member);
+      members.push_back(asked);
+      const std::uint64_t room = arrivals[asked.first].RoomOf(asked.second);
       rooms.push_back(q % 3 == 2 ? draw.any() : room);
     }
   }
@@ -212,49 +235,29 @@ enum class RoomKind : std::int64_t {
   Random = 2,    // any 64-bit room
 };
 
-struct MixedLedger {
-  Hotel hotel = Hotel::New();
-  std::vector<Renumbering> steps{{0, 0}};                 // the user's own (d, c) pairs
-  std::vector<std::string> labels{"founding-residents"};  // and labels
-  std::vector<std::uint64_t> rooms[3];                    // by RoomKind
+struct MixedLedger : UserHotel {
+  std::vector<std::uint64_t> rooms[3];  // by RoomKind
 
   MixedLedger(std::size_t n, int doublingPercent) {
     testing_support::SeededDraw draw(n * 101 + static_cast<std::uint64_t>(doublingPercent));
-    std::vector<std::uint64_t> sizes{0};  // bus size; 0 for guests and unbounded parties
     for (std::size_t i = 1; i <= n; ++i) {
       const std::string label = std::to_string(i);
       const std::uint64_t roll = draw.below(100);
       const std::uint64_t kind = draw.below(85);
       if (roll < static_cast<std::uint64_t>(doublingPercent)) {
-        if (kind % 2 == 0) {
-          hotel.AddInfiniteBus(label);
-        } else {
-          hotel.AddInfiniteBuses(label);
-        }
-        steps.push_back({1, 0});
-        sizes.push_back(0);
+        admitDoubling(label, kind % 2 != 0);
       } else if (doublingPercent == kGuestsOnly || kind < 45) {
-        hotel.AddGuest(brenlow::Request{label, "vm", 1, 1});
-        steps.push_back({0, 1});
-        sizes.push_back(1);
+        admitGuest(label);
       } else {
         const bool huge = draw.below(50) == 0;
-        const std::uint64_t k = huge ? draw.any() : draw.below(8);
-        hotel.AddBus(label, k);
-        steps.push_back({0, k});
-        sizes.push_back(k);
+        admitBus(label, huge ? draw.any() : draw.below(8));
       }
-      labels.push_back(hotel.Arrivals().back().Label());
     }
+    copyLabels();
     const auto& arrivals = hotel.Arrivals();
     for (std::size_t q = 0; q < kQueries; ++q) {
       rooms[0].push_back(arrivals[0].RoomOf(draw.below(kMembers)));
-      std::size_t party = draw.index(arrivals.size());
-      while (steps[party].d == 0 && party != 0 && sizes[party] == 0) {
-        party = draw.index(arrivals.size());  // an empty bus has no member to ask about
-      }
-      const bool unbounded = party == 0 || steps[party].d != 0;
-      const std::uint64_t member = unbounded ? draw.below(kMembers) : draw.below(sizes[party]);
+      const auto [party, member] = randomMember(draw);
       rooms[1].push_back(arrivals[party].RoomOf(member));
       rooms[2].push_back(draw.any());
     }

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "brenlow/pairing.hpp"
+#include "room_for_one_more.hpp"
 
 namespace brenlow {
 
@@ -46,11 +47,9 @@ const Arrival& Hotel::admit(std::string label, std::int64_t size,
                             std::unique_ptr<const Placer> p) {
   // Strong guarantee: each step either completes or throws having changed nothing, and a step
   // that throws undoes the ones before it (pop_back does not throw), so a refused allocation
-  // leaves both lists and the index exactly as they were. byIndex_ grows geometrically first,
-  // so that its push_back below cannot throw.
-  if (byIndex_.size() == byIndex_.capacity()) {
-    byIndex_.reserve(byIndex_.empty() ? 4 : 2 * byIndex_.size());
-  }
+  // leaves both lists and the index exactly as they were. byIndex_ makes room first, so that
+  // its push_back below cannot throw.
+  roomForOneMore(byIndex_);
   transforms_.push_back(std::move(t));
   try {
     arrivals_.emplace_back(*this, std::move(label), size, arrivals_.size(), std::move(p));

@@ -5,21 +5,13 @@
 #include <limits>
 #include <utility>
 
+#include "room_for_one_more.hpp"
+
 namespace brenlow {
 namespace {
 
 constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
 constexpr std::uint32_t kAllBits = 64;
-
-// Makes sure one more element fits without reallocating, growing geometrically (amortised O(1)
-// per element). Throws what the allocator throws, leaving the vector unchanged.
-template <class T>
-void roomForOneMore(std::vector<T>& v) {
-  if (v.size() < v.capacity()) {
-    return;
-  }
-  v.reserve(v.empty() ? 4 : 2 * v.size());
-}
 
 }  // namespace
 
@@ -127,10 +119,8 @@ StackIndex::Stop StackIndex::invertBelow(std::size_t end, std::uint64_t room) co
     return invertByBlocks(end, room);
   }
   // The pair below `end` refuses (or is empty): its newer entry refuses, or else its older one.
-  const Renumbering newer = entries[end - 1];
-  const std::uint64_t offset = room - newer.c;
-  const bool accepted = room >= newer.c && (offset & ((std::uint64_t{1} << newer.d) - 1)) == 0;
-  return {end - 1 - static_cast<std::size_t>(accepted), accepted ? offset >> newer.d : room};
+  const bool accepted = undo(entries[end - 1], room);
+  return {end - 1 - static_cast<std::size_t>(accepted), room};
 }
 
 StackIndex::Stop StackIndex::invertByBlocks(std::size_t end, std::uint64_t room) const noexcept {

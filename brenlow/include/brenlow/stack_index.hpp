@@ -171,12 +171,9 @@ inline StackIndex::Stop StackIndex::invert(std::uint64_t room) const noexcept {
   // The newest entries one by one (all of a short stack), exactly as a plain loop undoes them.
   const Renumbering* const entries = entries_.data();
   for (const std::size_t first = end > kShortStack ? end - kNewestAlone : 0; end > first; --end) {
-    const Renumbering step = entries[end - 1];
-    const std::uint64_t offset = room - step.c;
-    if (room < step.c || (offset & ((std::uint64_t{1} << step.d) - 1)) != 0) {  // d is below 64
+    if (!undo(entries[end - 1], room)) {
       return {end - 1, room};
     }
-    room = offset >> step.d;
   }
   if (end == 0) {
     return {std::nullopt, room};
