@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# The ledger in WebAssembly against the native ledger, side by side in one run: the same query
-# loop (web/bench/query_bench.cpp) built natively and for node, on the same seeded hotel of
-# ADMISSIONS admissions (default 100000) and the same 65 536 queries, then the same queries
-# through JavaScript calls (web/bench/query-bench.mjs: the module's exports, the package's API,
-# and one bare call); ROUNDS rounds (default 5), the order rotating every round. Then the time
+# The ledger in WebAssembly against the native ledger, side by side in one run: the same
+# admissions and query loop (web/bench/query_bench.cpp) built natively and for node, on the same
+# seeded hotel of ADMISSIONS admissions (default 100000: guests, buses and infinite buses and
+# fleets, labels made in the loop, the best of 3 hotels) and the same 65 536 queries, then the
+# same admissions and queries through JavaScript calls (web/bench/query-bench.mjs: the package's
+# API, the module's exports, and one bare call); ROUNDS rounds (default 5), the order rotating
+# every round. Then the time
 # until the explorer shows its first rooms (web/bench/first-rooms.mjs, 10 loads in chromium).
 # Prints every round and, per figure, the range over the rounds.
 # Usage: [ROUNDS=5] [ADMISSIONS=100000] bench/compare-web.sh
@@ -45,6 +47,7 @@ json=$(awk '{ round = $1; $1 = ""; sub(/^ /, ""); sub(/}$/, ",\"round\":" round 
 for field in whoIsInRoom_ns roomOf_ns; do
   echo "$field: native $(range native "$field" <<<"$json"), wasm $(range wasm "$field" <<<"$json") ($(ratio "$field" "$field" wasm <<<"$json")), through JavaScript: exports $(range js "$field" <<<"$json") ($(ratio "$field" "$field" js <<<"$json")), package $(range js "package_$field" <<<"$json") ($(ratio "$field" "package_$field" js <<<"$json"))"
 done
+echo "admission (ns): native $(range native admit_ns <<<"$json"), wasm $(range wasm admit_ns <<<"$json") ($(ratio admit_ns admit_ns wasm <<<"$json")), through the package $(range js package_admit_ns <<<"$json") ($(ratio admit_ns package_admit_ns js <<<"$json"))"
 echo "one call from JavaScript into the module: $(range js call_ns <<<"$json") ns"
 echo "--- time until the explorer shows its first rooms"
 node web/bench/first-rooms.mjs "$build" 10

@@ -16,19 +16,50 @@ const { default: createCore } = await import(`${build}/package/brenlow-core.js`)
 const { createHotel } = await import(`${build}/package/index.js`);
 const core = await createCore({ wasmBinary: await readFile(`${build}/package/brenlow-core.wasm`) });
 
-// admit(kind, label, k) on either side, with the C++ side's draws.
-function admitAll(admit) {
-  const draw = new Draw(SEED);
-  for (let i = 0; i < admissions; ++i) {
-    const roll = draw.below(8);
-    if (roll === 0n) admit('infinite', String(i));
-    else if (roll === 1n) admit('fleet', String(i));
-    else if (roll <= 4n) admit('guest', String(i));
-    else admit('bus', String(i), draw.below(1000));
-  }
-  return draw;
+// The admissions both sides make, drawn as query_bench.cpp draws them: [kind, k], kind 0 an
+// infinite bus, 1 a fleet, 2 to 4 a guest, 5 to 7 a bus of k.
+const draw = new Draw(SEED);
+const planned = [];
+for (let i = 0; i < admissions; ++i) {
+  const kind = Number(draw.below(8));
+  planned.push([kind, kind >= 5 ? draw.below(1000) : 0n]);
 }
 
+// admit(kind, label, k) for every planned admission, each labelled with its number, the label
+// made in the loop.
+function admitAll(admit) {
+  for (let i = 0; i < planned.length; ++i) {
+    const [kind, k] = planned[i];
+    const label = String(i);
+    if (kind === 0) admit('infinite', label);
+    else if (kind === 1) admit('fleet', label);
+    else if (kind <= 4) admit('guest', label);
+    else admit('bus', label, k);
+  }
+}
+
+// The package: the same hotel through its API, the planned admissions as a user writes them,
+// timed first, as query_bench.cpp times them (the best of 3 hotels, each disposed of untimed);
+// the last is kept for the queries.
+function admitPackage(hotel) {
+  for (let i = 0; i < planned.length; ++i) {
+    const [kind, k] = planned[i];
+    const label = String(i);
+    if (kind === 0) hotel.addInfiniteBus(label);
+    else if (kind === 1) hotel.addInfiniteBuses(label);
+    else if (kind <= 4) hotel.addGuest({ id: label, kind: 'vm', vcpu: 1, memMB: 1 });
+    else hotel.addBus(label, k);
+  }
+}
+let hotel;
+let packageAdmit = Infinity;
+for (let round = 0; round < 3; ++round) {
+  hotel?.dispose();
+  const start = process.hrtime.bigint();
+  hotel = await createHotel();
+  admitPackage(hotel);
+  packageAdmit = Math.min(packageAdmit, Number(process.hrtime.bigint() - start) / admissions);
+}
 // The module's exports: a session, labels copied in by hand.
 const session = core._brenlow_hotel_new();
 const withLabel = (label, f) => {
@@ -41,7 +72,7 @@ const withLabel = (label, f) => {
 };
 const kind = core._malloc(3);
 core.stringToUTF8('vm', kind, 3);
-const draw = admitAll((k, label, size) => withLabel(label, (p) => {
+admitAll((k, label, size) => withLabel(label, (p) => {
   if (k === 'infinite') return core._brenlow_add_infinite_bus(session, p);
   if (k === 'fleet') return core._brenlow_add_infinite_buses(session, p);
   if (k === 'guest') return core._brenlow_add_guest(session, p, kind, 1n, 1n);
@@ -52,17 +83,15 @@ const rooms = [];
 const members = [];
 for (let q = 0; q < QUERIES; ++q) {
   rooms.push(draw.room());
-  members.push([Number(draw.below(count)), draw.below(1000)]);
+  // As query_bench.cpp draws them: a member below the party's size when it is finite.
+  let arrival = Number(draw.below(count));
+  let member = draw.below(1000);
+  const size = core._brenlow_size(session, arrival);
+  if (size === 0n) arrival = 0;
+  else if (size > 0n) member %= size;
+  members.push([arrival, member]);
 }
 
-// The package: the same hotel through its API.
-const hotel = await createHotel();
-admitAll((k, label, size) => {
-  if (k === 'infinite') return hotel.addInfiniteBus(label);
-  if (k === 'fleet') return hotel.addInfiniteBuses(label);
-  if (k === 'guest') return hotel.addGuest({ id: label, kind: 'vm', vcpu: 1, memMB: 1 });
-  return hotel.addBus(label, size);
-});
 const arrivals = hotel.arrivals();
 
 // Nanoseconds per query: the median of 7 slices of at least 50 ms (every query asked in turn,
@@ -93,10 +122,11 @@ const result = {
   package_whoIsInRoom_ns: time((q) => hotel.whoIsInRoom(rooms[q]).member),
   package_roomOf_ns: time((q) => arrivals[members[q][0]].roomOf(members[q][1])),
   call_ns: time(() => core._brenlow_arrivals(session)),
+  package_admit_ns: packageAdmit,
 };
 // Both sides must have built the same hotel.
 if (arrivals.length !== count) throw new Error(`the package holds ${arrivals.length} arrivals, the module ${count}`);
-for (const n of ['whoIsInRoom_ns', 'roomOf_ns', 'package_whoIsInRoom_ns', 'package_roomOf_ns', 'call_ns']) {
+for (const n of ['whoIsInRoom_ns', 'roomOf_ns', 'package_whoIsInRoom_ns', 'package_roomOf_ns', 'call_ns', 'package_admit_ns']) {
   result[n] = Number(result[n].toFixed(2));
 }
 console.log(JSON.stringify(result), last === undefined ? '' : '');

@@ -1,4 +1,5 @@
-// The ledger's queries, timed in a loop: WhoIsInRoom and RoomOf on a seeded hotel. Built twice
+// The ledger's admissions and queries, timed: the seeded hotel built, then WhoIsInRoom and RoomOf
+// asked on it in a loop. Built twice
 // from this one source: natively, and as WebAssembly run by node (wasm-query-bench.js), so the
 // two time the same code on the same hotel and queries; web/bench/query-bench.mjs times the
 // same again through JavaScript calls. Prints one JSON line.
@@ -49,19 +50,46 @@ double time(const Ask& ask) {
   return slices[slices.size() / 2];
 }
 
+// Nanoseconds per admission: the best of 3 hotels of the planned admissions, each built with its
+// labels made in the loop (the hotel's teardown untimed).
+double admitTime(const std::vector<bench::Admission>& planned) {
+  using Clock = std::chrono::steady_clock;
+  double best = 0.0;
+  for (int round = 0; round < 3; ++round) {
+    const auto start = Clock::now();
+    brenlow::Hotel hotel = brenlow::Hotel::New();
+    bench::admit(hotel, planned);
+    const double ns = std::chrono::duration<double, std::nano>(Clock::now() - start).count() /
+                      static_cast<double>(planned.size());
+    best = round == 0 ? ns : std::min(best, ns);
+  }
+  return best;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const std::size_t admissions = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 100000;
   scenario::Draw draw(bench::kSeed);
+  const std::vector<bench::Admission> planned = bench::plan(draw, admissions);
+  const double admit = admitTime(planned);
   brenlow::Hotel hotel = brenlow::Hotel::New();
-  bench::admit(hotel, draw, admissions);
+  bench::admit(hotel, planned);
   std::vector<std::uint64_t> rooms;
   std::vector<std::pair<std::size_t, std::uint64_t>> members;
   for (std::size_t q = 0; q < bench::kQueries; ++q) {
     rooms.push_back(draw.room());
-    const std::size_t arrival = draw.below(hotel.Arrivals().size());
-    members.emplace_back(arrival, draw.below(1000));
+    // A member of the party: below 1000, and below its size when it is finite (a bus of none
+    // is replaced by the founding residents).
+    std::size_t arrival = draw.below(hotel.Arrivals().size());
+    std::uint64_t member = draw.below(1000);
+    const std::int64_t size = hotel.Arrivals()[arrival].Size();
+    if (size == 0) {
+      arrival = 0;
+    } else if (size > 0) {
+      member %= static_cast<std::uint64_t>(size);
+    }
+    members.emplace_back(arrival, member);
   }
   const auto& arrivals = hotel.Arrivals();
   const double who = time([&](std::size_t q) { return hotel.WhoIsInRoom(rooms[q]).Member; });
@@ -72,6 +100,7 @@ int main(int argc, char** argv) {
 #else
   const char* side = "native";
 #endif
-  std::printf("{\"side\":\"%s\",\"admissions\":%zu,\"whoIsInRoom_ns\":%.2f,\"roomOf_ns\":%.2f}\n",
-              side, admissions, who, roomOf);
+  std::printf("{\"side\":\"%s\",\"admissions\":%zu,\"whoIsInRoom_ns\":%.2f,\"roomOf_ns\":%.2f,"
+              "\"admit_ns\":%.2f}\n",
+              side, admissions, who, roomOf, admit);
 }

@@ -60,14 +60,43 @@ function i64(value, name) {
 // The module returns 64-bit answers signed: those of 2^63 and above come back negative.
 const unsigned = (x) => BigInt.asUintN(64, x);
 
-// What every handle of one hotel shares: the module, the session, and the arrivals by index
-// and by the address of their label in the module's memory.
+// The bytes of `s` in UTF-8 (a lone surrogate as U+FFFD's three).
+function utf8Length(s) {
+  let bytes = s.length;
+  for (let i = 0; i < s.length; ++i) {
+    const c = s.charCodeAt(i);
+    if (c < 0x80) continue;
+    if (c < 0x800) {
+      bytes += 1;
+    } else if (c >= 0xd800 && c <= 0xdbff && i + 1 < s.length && (s.charCodeAt(i + 1) & 0xfc00) === 0xdc00) {
+      bytes += 2; // a pair: four bytes for two units
+      ++i;
+    } else {
+      bytes += 2;
+    }
+  }
+  return bytes;
+}
+
+const encoder = new TextEncoder();
+
+// Scratch memory beyond this is given back after the admission that needed it.
+const KEEP_SCRATCH = 64 << 10;
+
+// What every handle of one hotel shares: the module, the session, the arrivals by index (and,
+// filled in when a query first needs it, by the address of their label in the module's memory),
+// and one block of module memory that carries strings into admissions.
 class State {
   constructor(core, session) {
     this.core = core;
     this.session = session;
+    this.hotel = null;
     this.arrivals = [];
     this.byLabelAddress = new Map();
+    this.addressed = 0; // arrivals[0 .. addressed) are in byLabelAddress
+    this.scratch = 0;
+    this.scratchSize = 0;
+    this.second = 0;
   }
 
   live() {
@@ -77,22 +106,70 @@ class State {
     return this.session;
   }
 
-  // Calls fn with each string copied into the module's memory, then frees them.
-  withStrings(strings, what, fn) {
-    const { core } = this;
-    const pointers = [];
-    try {
-      for (const s of strings) {
-        const size = core.lengthBytesUTF8(s) + 1;
-        const p = core._malloc(size);
-        if (p === 0) throw new OutOfMemoryError(what);
-        pointers.push(p);
-        core.stringToUTF8(s, p, size);
-      }
-      return fn(...pointers);
-    } finally {
-      for (const p of pointers) core._free(p);
+  // At least `bytes` of scratch memory, or an OutOfMemoryError naming `what`.
+  reserve(bytes, what) {
+    if (bytes <= this.scratchSize) return this.scratch;
+    const size = Math.max(bytes, 2 * this.scratchSize, 256);
+    const p = this.core._malloc(size);
+    if (p === 0) throw new OutOfMemoryError(what);
+    this.release();
+    this.scratch = p;
+    this.scratchSize = size;
+    return p;
+  }
+
+  release() {
+    if (this.scratch !== 0) this.core._free(this.scratch);
+    this.scratch = 0;
+    this.scratchSize = 0;
+  }
+
+  // Writes `s` (of `bytes` bytes in UTF-8) and its NUL at `p`; returns the address after them.
+  // Read HEAPU8 afresh: growing the memory replaces it.
+  static write(heap, s, bytes, p) {
+    if (bytes === s.length) {
+      for (let i = 0; i < bytes; ++i) heap[p + i] = s.charCodeAt(i);
+    } else {
+      encoder.encodeInto(s, heap.subarray(p, p + bytes));
     }
+    heap[p + bytes] = 0;
+    return p + bytes + 1;
+  }
+
+  // `s` copied into the module's memory; its address, valid until the next call that copies.
+  put1(what, s) {
+    const bytes = utf8Length(s);
+    const p = this.reserve(bytes + 1, what);
+    State.write(this.core.HEAPU8, s, bytes, p);
+    return p;
+  }
+
+  // The same with two strings: the address of the first; the second's is then `this.second`.
+  put2(what, a, b) {
+    const aBytes = utf8Length(a);
+    const bBytes = utf8Length(b);
+    const p = this.reserve(aBytes + bBytes + 2, what);
+    const heap = this.core.HEAPU8;
+    this.second = State.write(heap, a, aBytes, p);
+    State.write(heap, b, bBytes, this.second);
+    return p;
+  }
+
+  // The handle of the arrival an admission answered `index` for (an OutOfMemoryError naming
+  // `what` when it was refused): a party of `size` members, a fleet or not. Its label is read
+  // from the module when first asked for, so that an admission keeps one small object.
+  adopt(what, index, size, fleet) {
+    if (this.scratchSize > KEEP_SCRATCH) this.release();
+    if (index < 0) throw new OutOfMemoryError(what);
+    if (index !== this.arrivals.length) return this.sync()[index];
+    const arrival = new (fleet ? InfiniteBuses : Arrival)(this, index, size, undefined);
+    this.arrivals.push(arrival);
+    return arrival;
+  }
+
+  // Arrival i's label, as the hotel holds it.
+  label(i) {
+    return this.core.UTF8ToString(this.core._brenlow_label(this.live(), i));
   }
 
   // The name of admission i's renumbering, as the program lists it.
@@ -102,45 +179,107 @@ class State {
     return this.core.UTF8ToString(p);
   }
 
-  // Records the arrivals the hotel holds beyond those already known.
-  sync(hotel) {
+  // Records the arrivals the hotel holds beyond those already known, read from the module.
+  sync() {
     const { core, session } = this;
     const count = core._brenlow_arrivals(session);
     for (let i = this.arrivals.length; i < count; ++i) {
-      const address = core._brenlow_label(session, i);
-      const label = core.UTF8ToString(address);
-      const size = core._brenlow_size(session, i);
+      const label = core.UTF8ToString(core._brenlow_label(session, i));
+      const finite = label.startsWith('bus:') || label.startsWith('guest:');
+      const size = finite ? unsigned(core._brenlow_size(session, i)) : -1n;
       const fleet = label.startsWith('inf-buses:');
-      const arrival = new (fleet ? InfiniteBuses : Arrival)(this, hotel, i, label, size);
-      this.arrivals.push(arrival);
-      this.byLabelAddress.set(address, arrival);
+      this.arrivals.push(new (fleet ? InfiniteBuses : Arrival)(this, i, size, label));
     }
+    return this.arrivals;
+  }
+
+  // The arrival whose label lies at `address` in the module's memory.
+  byAddress(address) {
+    let arrival = this.byLabelAddress.get(address);
+    if (arrival === undefined) {
+      const { core, session } = this;
+      for (; this.addressed < this.arrivals.length; ++this.addressed) {
+        this.byLabelAddress.set(core._brenlow_label(session, this.addressed), this.arrivals[this.addressed]);
+      }
+      arrival = this.byLabelAddress.get(address);
+    }
+    return arrival;
   }
 }
 
-/** One admitted party. */
+// (b + s)(b + s + 1) / 2 + s without wrapping: the member the fold would give with room to spare.
+const exactFold = (bus, seat) => ((bus + seat) * (bus + seat + 1n)) / 2n + seat;
+
+/**
+ * One admitted party: a read-only handle. A finite party (a guest, a bus) has members 0 to
+ * size - 1; an infinite one (the founding residents, an infinite bus, a fleet) has every member.
+ */
 export class Arrival {
   #state;
+  #index;
+  #size;
+  #label; // read from the module when first asked for
   /** @internal */
-  constructor(state, hotel, index, label, size) {
+  constructor(state, index, size, label) {
     this.#state = state;
-    this.hotel = hotel;
-    this.index = index;
-    this.label = label;
-    this.size = size;
-    Object.freeze(this);
+    this.#index = index;
+    this.#size = size;
+    this.#label = label;
   }
 
-  /** The room member `member` holds now. */
+  /** Its hotel. */
+  get hotel() {
+    return this.#state.hotel;
+  }
+
+  /** Its place in the hotel's list: 0 is the founding residents. */
+  get index() {
+    return this.#index;
+  }
+
+  /** 'founding-residents', 'guest:<id>', 'bus:<label>', 'inf-bus:<label>' or 'inf-buses:<label>'. */
+  get label() {
+    this.#label ??= this.#state.label(this.#index);
+    return this.#label;
+  }
+
+  /** Its members: 1n for a guest, k (0n to 2n ** 64n - 1n) for a bus, -1n for an infinite party. */
+  get size() {
+    return this.#size;
+  }
+
+  /** Whether it has infinitely many members (then size is -1n). */
+  get infinite() {
+    return this.#size < 0n;
+  }
+
+  /** The room `member` holds now. A finite party's member must be below its size (RangeError). */
   roomOf(member) {
     u64(member, 'member');
     const state = this.#state;
-    return unsigned(state.core._brenlow_room_of(state.live(), this.index, member));
+    const session = state.live();
+    this.checkMember(member);
+    return unsigned(state.core._brenlow_room_of(session, this.#index, member));
+  }
+
+  /** @internal RangeError unless `member` is one of this party's. */
+  checkMember(member) {
+    const size = this.#size;
+    if (size >= 0n && member >= size) {
+      throw new RangeError(size === 0n
+        ? `member ${member}n does not exist: ${this.label} has no members`
+        : `member must be below ${this.label}'s size, ${size}n (members 0n to ${size - 1n}n), not ${member}n`);
+    }
   }
 
   /** @internal */
   get state() {
     return this.#state;
+  }
+
+  /** @internal Whether its placer doubles the member (2m + 1), so that it can wrap. */
+  get seatsOdd() {
+    return this.#size < 0n && this.#index > 0;
   }
 }
 
@@ -169,18 +308,11 @@ export class Hotel {
 
   /** @internal */
   constructor(core, session) {
-    this.#state = new State(core, session);
-    this.#state.sync(this);
+    const state = new State(core, session);
+    state.hotel = this;
+    state.sync();
+    this.#state = state;
     Object.freeze(this);
-  }
-
-  #admit(what, strings, call) {
-    const state = this.#state;
-    const session = state.live();
-    const index = state.withStrings(strings, what, (...pointers) => call(session, ...pointers));
-    if (index < 0) throw new OutOfMemoryError(what);
-    state.sync(this);
-    return state.arrivals[index];
   }
 
   /** Admits one guest into room 0: label "guest:" + id. */
@@ -192,31 +324,38 @@ export class Hotel {
     const kind = text(request.kind ?? '', 'request.kind');
     const vcpu = i64(request.vcpu ?? 0, 'request.vcpu');
     const memMB = i64(request.memMB ?? 0, 'request.memMB');
-    const { core } = this.#state;
-    return this.#admit('the guest', [id, kind], (s, pid, pkind) =>
-      core._brenlow_add_guest(s, pid, pkind, vcpu, memMB));
+    const state = this.#state;
+    const session = state.live();
+    const p = state.put2('the guest', id, kind);
+    return state.adopt('the guest', state.core._brenlow_add_guest(session, p, state.second, vcpu, memMB), 1n, false);
   }
 
   /** Admits a bus of k members into rooms 0 .. k-1: label "bus:" + label. */
   addBus(label, k) {
     text(label, 'label');
     u64(k, 'k');
-    const { core } = this.#state;
-    return this.#admit('the bus', [label], (s, p) => core._brenlow_add_bus(s, p, k));
+    const state = this.#state;
+    const session = state.live();
+    const p = state.put1('the bus', label);
+    return state.adopt('the bus', state.core._brenlow_add_bus(session, p, k), k, false);
   }
 
   /** Admits an infinite bus, member m into room 2m + 1: label "inf-bus:" + label. */
   addInfiniteBus(label) {
     text(label, 'label');
-    const { core } = this.#state;
-    return this.#admit('the infinite bus', [label], (s, p) => core._brenlow_add_infinite_bus(s, p));
+    const state = this.#state;
+    const session = state.live();
+    const p = state.put1('the infinite bus', label);
+    return state.adopt('the infinite bus', state.core._brenlow_add_infinite_bus(session, p), -1n, false);
   }
 
   /** Admits infinitely many infinite buses: label "inf-buses:" + label. */
   addInfiniteBuses(label) {
     text(label, 'label');
-    const { core } = this.#state;
-    return this.#admit('the fleet', [label], (s, p) => core._brenlow_add_infinite_buses(s, p));
+    const state = this.#state;
+    const session = state.live();
+    const p = state.put1('the fleet', label);
+    return state.adopt('the fleet', state.core._brenlow_add_infinite_buses(session, p), -1n, true);
   }
 
   /** Who holds `room`: the party's label and the member within it. */
@@ -231,7 +370,7 @@ export class Hotel {
     const state = this.#state;
     const { core } = state;
     const member = unsigned(core._brenlow_who(state.live(), room));
-    return { arrival: state.byLabelAddress.get(core._brenlow_who_label(state.session)), member };
+    return { arrival: state.byAddress(core._brenlow_who_label(state.session)), member };
   }
 
   /** Every arrival in admission order; [0] is the founding residents. */
@@ -278,29 +417,49 @@ export class Hotel {
 
   /**
    * How arrival.roomOf(member) is answered: the room its admission gave the member, then each
-   * later renumbering applied in turn.
+   * later renumbering applied in turn. A step is `wrapped` when its arithmetic passed 2^64 and
+   * the room it gives is the true one modulo 2^64.
    */
   explainRoomOf(arrival, member) {
     const state = this.#state;
     const session = state.live();
-    if (!(arrival instanceof Arrival) || arrival.state !== state) {
-      throw new Error('arrival must be an arrival of this hotel');
-    }
+    this.#own(arrival, Arrival, 'arrival');
     u64(member, 'member');
+    arrival.checkMember(member);
     let room = unsigned(state.core._brenlow_placer_room(session, arrival.index, member));
-    const steps = [{ index: arrival.index, transform: 'seated', room: null, after: room }];
+    const steps = [{ index: arrival.index, transform: 'seated', room: null, after: room, wrapped: arrival.seatsOdd && member >= 1n << 63n }];
     for (let i = arrival.index + 1; i < state.arrivals.length; ++i) {
       const after = unsigned(state.core._brenlow_transform_apply(session, i, room));
-      steps.push({ index: i, transform: state.transformName(i), room, after });
+      // Every renumbering moves a room up (n + k, 2n): a room that came out lower wrapped.
+      steps.push({ index: i, transform: state.transformName(i), room, after, wrapped: after < room });
       room = after;
     }
     return steps;
+  }
+
+  /**
+   * How fleet.seatRoom(bus, seat) is answered: the fold of (bus, seat) into a member (`wrapped`
+   * when it passed 2^64), then explainRoomOf(fleet, member).
+   */
+  explainSeatRoom(fleet, bus, seat) {
+    this.#state.live();
+    this.#own(fleet, InfiniteBuses, 'fleet');
+    const member = fleet.seatMember(bus, seat);
+    return [{ index: fleet.index, transform: 'folded', bus, seat, member, wrapped: exactFold(bus, seat) >= LIMIT },
+      ...this.explainRoomOf(fleet, member)];
+  }
+
+  #own(arrival, type, name) {
+    if (!(arrival instanceof type) || arrival.state !== this.#state) {
+      throw new Error(`${name} must be ${type === InfiniteBuses ? 'a fleet' : 'an arrival'} of this hotel`);
+    }
   }
 
   /** Frees the hotel's memory in the module; every later call on it, or its arrivals, throws. */
   dispose() {
     const state = this.#state;
     if (state.session !== 0) {
+      state.release();
       state.core._brenlow_hotel_free(state.session);
       state.session = 0;
     }

@@ -1,22 +1,35 @@
 // Types of the brenlow package. Rooms, members and bus sizes are BigInts from 0n to 2n ** 64n - 1n;
-// a Number there is a TypeError, a value outside that range a RangeError.
+// a Number there is a TypeError, a value outside that range a RangeError. BigInt literals (3n)
+// need "target": "ES2020" or later in tsconfig.json.
 
 /** An admission was refused for want of memory; the hotel is unchanged. */
 export class OutOfMemoryError extends Error {
   name: 'OutOfMemoryError';
 }
 
-/** One admitted party. Valid while its hotel is not disposed. */
+/**
+ * One admitted party: a read-only handle, the same object however it is reached. Valid while
+ * its hotel is not disposed.
+ */
 export class Arrival {
   protected constructor();
   readonly hotel: Hotel;
   /** Its place in the hotel's list: 0 is the founding residents. */
   readonly index: number;
-  /** 'founding-residents', 'guest:<id>', 'bus:<label>', 'inf-bus:<label>' or 'inf-buses:<label>'. */
+  /**
+   * 'founding-residents', 'guest:<id>', 'bus:<label>', 'inf-bus:<label>' or 'inf-buses:<label>',
+   * as the hotel holds it (UTF-8: a lone surrogate reads back as U+FFFD). Read from the hotel
+   * when first asked for: after dispose(), a label never read throws.
+   */
   readonly label: string;
-  /** Members: 1n for a guest, k for a bus, -1n for an infinite party. */
+  /** Members: 1n for a guest, k (0n to 2n ** 64n - 1n) for a bus, -1n for an infinite party. */
   readonly size: bigint;
-  /** The room `member` holds now. */
+  /** Whether the party is infinite (the founding residents, an infinite bus, a fleet). */
+  readonly infinite: boolean;
+  /**
+   * The room `member` holds now, modulo 2^64. A finite party's member must be below its size:
+   * a RangeError otherwise.
+   */
   roomOf(member: bigint): bigint;
 }
 
@@ -55,9 +68,23 @@ export interface UndoStep {
 /** One renumbering applied while answering roomOf; the first step is the seat itself. */
 export interface ApplyStep {
   index: number;
+  /** 'seated' on the first step, then the renumbering's name. */
   transform: string;
   room: bigint | null;
   after: bigint;
+  /** Whether this step passed 2^64: `after` is then the true room modulo 2^64. */
+  wrapped: boolean;
+}
+
+/** The first step of explainSeatRoom: (bus, seat) folded into a member of the fleet. */
+export interface FoldStep {
+  index: number;
+  transform: 'folded';
+  bus: bigint;
+  seat: bigint;
+  member: bigint;
+  /** Whether the fold passed 2^64: `member` is then the true fold modulo 2^64. */
+  wrapped: boolean;
 }
 
 export class Hotel {
@@ -76,7 +103,10 @@ export class Hotel {
   /** The renumberings' names, one per arrival, as the program lists them. */
   transforms(): string[];
   explainWhoIsInRoom(room: bigint): UndoStep[];
+  /** A RangeError for a member beyond a finite party's size, as roomOf. */
   explainRoomOf(arrival: Arrival, member: bigint): ApplyStep[];
+  /** The fold of (bus, seat), then explainRoomOf(fleet, member): ends at fleet.seatRoom(bus, seat). */
+  explainSeatRoom(fleet: InfiniteBuses, bus: bigint, seat: bigint): [FoldStep, ...ApplyStep[]];
   /** Frees the hotel; any later call on it or its arrivals throws an Error. */
   dispose(): void;
 }

@@ -98,7 +98,8 @@ test('values of 2^63 and above come back positive, wrapping modulo 2^64', async 
   assert.equal(founders.roomOf(MAX), MAX);
   assert.deepEqual(hotel.whoIsInRoom(MAX), { arrival: 'founding-residents', member: MAX });
   const huge = hotel.addBus('huge', MAX);
-  assert.equal(huge.size, -1n, 'the size is recorded as the signed 64-bit value');
+  assert.equal(huge.size, MAX, 'the size is unsigned');
+  assert.equal(huge.infinite, false);
   assert.equal(founders.roomOf(0n), MAX);
   assert.equal(founders.roomOf(1n), 0n, 'room 1 + (2^64 - 1) wraps to 0');
   assert.deepEqual(hotel.whoIsInRoom(MAX), { arrival: 'founding-residents', member: 0n });
@@ -258,7 +259,7 @@ test('explanations start and end where the ledger does, with every room unsigned
   const founders = hotel.arrivals()[0];
   assert.deepEqual(hotel.explainWhoIsInRoom(5n), [
     { index: 0, transform: 'identity  (n -> n)', room: 5n, before: 5n, refusedBy: null }]);
-  assert.deepEqual(hotel.explainRoomOf(founders, 5n), [{ index: 0, transform: 'seated', room: null, after: 5n }]);
+  assert.deepEqual(hotel.explainRoomOf(founders, 5n), [{ index: 0, transform: 'seated', room: null, after: 5n, wrapped: false }]);
   hotel.addGuest({ id: 'alice' });
   const undo = hotel.explainWhoIsInRoom(MAX);
   assert.deepEqual(undo.map((s) => [s.room, s.before]), [[MAX, MAX - 1n], [MAX - 1n, MAX - 1n]]);
@@ -266,6 +267,99 @@ test('explanations start and end where the ledger does, with every room unsigned
   assert.deepEqual(apply.map((s) => [s.room, s.after]), [[null, TOP], [TOP, TOP + 1n]]);
   assert.deepEqual(hotel.explainWhoIsInRoom(0n).map((s) => [s.before, s.refusedBy]), [[null, 'guest:alice']]);
   hotel.dispose();
+});
+
+test('a party says its size without ambiguity, and refuses members beyond a finite size', async () => {
+  const hotel = await createHotel();
+  // [admission, size, infinite, members it has, members it refuses]
+  const parties = [
+    [(h) => h.arrivals()[0], -1n, true, [0n, MAX], []],
+    [(h) => h.addGuest({ id: 'alice' }), 1n, false, [0n], [1n, MAX]],
+    [(h) => h.addBus('blue', 3n), 3n, false, [0n, 2n], [3n, 5n, MAX]],
+    [(h) => h.addBus('empty', 0n), 0n, false, [], [0n, 1n]],
+    [(h) => h.addBus('half', TOP), TOP, false, [0n, TOP - 1n], [TOP]],
+    [(h) => h.addBus('huge', MAX), MAX, false, [0n, MAX - 1n], [MAX]],
+    [(h) => h.addInfiniteBus('ghost'), -1n, true, [0n, MAX], []],
+    [(h) => h.addInfiniteBuses('fleet'), -1n, true, [0n, MAX], []],
+  ];
+  const admitted = parties.map(([admit]) => admit(hotel));
+  const answers = () => [0n, 1n, 5n, MAX].map((r) => hotel.whoIsInRoom(r));
+  const before = answers();
+  parties.forEach(([, size, infinite, has, refuses], i) => {
+    const party = admitted[i];
+    assert.equal(party.size, size, party.label);
+    assert.equal(party.infinite, infinite, party.label);
+    for (const member of has) {
+      assert.equal(typeof party.roomOf(member), 'bigint');
+      assert.equal(hotel.explainRoomOf(party, member).at(-1).after, party.roomOf(member));
+    }
+    for (const member of refuses) {
+      for (const call of [() => party.roomOf(member), () => hotel.explainRoomOf(party, member)]) {
+        assert.throws(call, (e) => e instanceof RangeError && e.message.includes('member') && e.message.includes(party.label)
+          && e.message.includes(`${member}n`), `${party.label}, member ${member}`);
+      }
+    }
+  });
+  assert.match((() => { try { admitted[3].roomOf(0n); } catch (e) { return e.message; } })(), /bus:empty has no members/);
+  assert.match((() => { try { admitted[2].roomOf(5n); } catch (e) { return e.message; } })(), /members 0n to 2n/);
+  assert.deepEqual(answers(), before, 'a refused member changes nothing');
+  hotel.dispose();
+});
+
+test('an explanation says which steps wrapped past 2^64', async () => {
+  const hotel = await createHotel();
+  const founders = hotel.arrivals()[0];
+  const ghosts = hotel.addInfiniteBus('ghost');
+  const wrapped = (steps) => steps.map((s) => s.wrapped);
+  // Seated in 2m + 1: from m = 2^63 on, past 2^64.
+  assert.deepEqual(wrapped(hotel.explainRoomOf(ghosts, TOP - 1n)), [false]);
+  assert.deepEqual(wrapped(hotel.explainRoomOf(ghosts, TOP)), [true]);
+  // Doubled: from room 2^63 on.
+  assert.deepEqual(wrapped(hotel.explainRoomOf(founders, TOP - 1n)), [false, false]);
+  assert.deepEqual(wrapped(hotel.explainRoomOf(founders, TOP)), [false, true]);
+  const fleet = hotel.addInfiniteBuses('fleet');
+  assert.deepEqual(wrapped(hotel.explainRoomOf(founders, TOP / 2n - 1n)), [false, false, false]);
+  assert.deepEqual(wrapped(hotel.explainRoomOf(founders, TOP / 2n)), [false, false, true]);
+  assert.deepEqual(wrapped(hotel.explainRoomOf(founders, TOP)), [false, true, false], 'a room wrapped to 0 doubles to 0');
+  // Shifted by k: rooms from 2^64 - k on.
+  const bus = hotel.addBus('blue', 5n);
+  assert.deepEqual(wrapped(hotel.explainRoomOf(bus, 4n)), [false]);
+  assert.deepEqual(hotel.explainRoomOf(ghosts, 0n).map((s) => [s.after, s.wrapped]), [[1n, false], [2n, false], [7n, false]]);
+  const shifted = hotel.explainRoomOf(fleet, TOP - 1n);
+  assert.deepEqual(shifted.map((s) => [s.room, s.after, s.wrapped]), [[null, MAX, false], [MAX, 4n, true]]);
+  // A seat whose fold passes 2^64, and one whose does not.
+  const folded = hotel.explainSeatRoom(fleet, MAX, MAX);
+  assert.deepEqual(folded[0], { index: 2, transform: 'folded', bus: MAX, seat: MAX, member: fleet.seatMember(MAX, MAX), wrapped: true });
+  assert.equal(folded.at(-1).after, fleet.seatRoom(MAX, MAX));
+  const plain = hotel.explainSeatRoom(fleet, 2n, 3n);
+  assert.deepEqual([plain[0].member, plain[0].wrapped, plain.at(-1).after], [18n, false, fleet.seatRoom(2n, 3n)]);
+  // Bus b, seat 0 folds to b(b + 1) / 2: below 2^64 up to b = 6074000999.
+  assert.equal(hotel.explainSeatRoom(fleet, 6074000999n, 0n)[0].wrapped, false);
+  assert.equal(hotel.explainSeatRoom(fleet, 6074001000n, 0n)[0].wrapped, true);
+  assert.equal(hotel.explainSeatRoom(fleet, 0n, MAX)[0].wrapped, true, 'right modulo 2^64 only');
+  assert.throws(() => hotel.explainSeatRoom(ghosts, 0n, 0n), /fleet of this hotel/);
+  assert.throws(() => hotel.explainSeatRoom(fleet, -1n, 0n), RangeError);
+  hotel.dispose();
+});
+
+test('labels reach the hotel in UTF-8, each as the hotel holds it', async () => {
+  const hotel = await createHotel();
+  // [label given, label the hotel holds]: a lone surrogate cannot be UTF-8, so it becomes U+FFFD.
+  const cases = [['plain', 'plain'], ['é', 'é'], ['日本', '日本'], ['😀', '😀'], ['a\uD800b', 'a\uFFFDb'],
+    ['\uDC00', '\uFFFD'], ['x'.repeat(100000), 'x'.repeat(100000)], ['', '']];
+  for (const [given, held] of cases) {
+    const bus = hotel.addBus(given, 1n);
+    const guest = hotel.addGuest({ id: given, kind: given });
+    assert.equal(bus.label, `bus:${held}`);
+    assert.equal(guest.label, `guest:${held}`);
+    assert.deepEqual(hotel.whoIsInRoom(0n), { arrival: `guest:${held}`, member: 0n });
+    assert.equal(hotel.occupant(1n).arrival, bus, 'the occupant is the party itself');
+    assert.equal(hotel.arrival(`bus:${held}`), bus);
+  }
+  const last = hotel.arrivals().at(-1);
+  const label = last.label;
+  hotel.dispose();
+  assert.equal(last.label, label, 'a label read before dispose stays');
 });
 
 test('every hotel and walkthrough shares one module instance', async () => {

@@ -4,6 +4,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,8 @@ int main(int argc, char** argv) {
   const std::uint64_t operations = std::strtoull(argv[2], nullptr, 10);
   brenlow::Hotel hotel = brenlow::Hotel::New();
   std::vector<std::size_t> fleets;
+  // Each party's size when it is finite, as admitted: the package refuses a member beyond it.
+  std::vector<std::optional<std::uint64_t>> sizes{std::nullopt};
   for (std::uint64_t op = 0; op < operations; ++op) {
     const std::uint64_t roll = draw.below(100);
     const std::size_t count = hotel.Arrivals().size();
@@ -27,18 +30,22 @@ int main(int argc, char** argv) {
       switch (draw.below(4)) {
         case 0:
           hotel.AddGuest({"g" + name, "vm", 1, 1});
+          sizes.emplace_back(1);
           break;
         case 1: {
           const std::uint64_t k = draw.busSize();
           hotel.AddBus("b" + name, k);
+          sizes.emplace_back(k);
           break;
         }
         case 2:
           hotel.AddInfiniteBus("i" + name);
+          sizes.emplace_back();
           break;
         default:
           hotel.AddInfiniteBuses("f" + name);
           fleets.push_back(count);
+          sizes.emplace_back();
           break;
       }
       std::printf("admit %s\n", hotel.Arrivals().back().Label().c_str());
@@ -49,9 +56,18 @@ int main(int argc, char** argv) {
                   who.Arrival.data(), who.Member);
     } else if (roll < 90) {
       const std::uint64_t arrival = draw.below(count);
-      const std::uint64_t member = draw.room();
-      std::printf("room %" PRIu64 " %" PRIu64 " %" PRIu64 "\n", arrival, member,
-                  hotel.Arrivals()[arrival].RoomOf(member));
+      std::uint64_t member = draw.room();
+      const std::optional<std::uint64_t> size = sizes[arrival];
+      // Of a finite party, mostly one of its members, and now and then any member at all.
+      if (size && *size > 0 && draw.below(8) != 0) {
+        member %= *size;
+      }
+      if (size && member >= *size) {
+        std::printf("room %" PRIu64 " %" PRIu64 " refused\n", arrival, member);
+      } else {
+        std::printf("room %" PRIu64 " %" PRIu64 " %" PRIu64 "\n", arrival, member,
+                    hotel.Arrivals()[arrival].RoomOf(member));
+      }
     } else if (fleets.empty()) {
       std::printf("seat none\n");
     } else {

@@ -57,8 +57,15 @@ export function runScenario(hotel, seed, operations) {
       lines.push(`who ${room} ${who.arrival} ${who.member}`);
     } else if (roll < 90n) {
       const arrival = hotel.arrivals()[Number(draw.below(count))];
-      const member = draw.room();
-      lines.push(`room ${arrival.index} ${member} ${arrival.roomOf(member)}`);
+      let member = draw.room();
+      // Of a finite party, mostly one of its members, and now and then any member at all.
+      if (!arrival.infinite && arrival.size > 0n && draw.below(8) !== 0n) member %= arrival.size;
+      try {
+        lines.push(`room ${arrival.index} ${member} ${arrival.roomOf(member)}`);
+      } catch (e) {
+        if (!(e instanceof RangeError)) throw e;
+        lines.push(`room ${arrival.index} ${member} refused`);
+      }
     } else if (fleets.length === 0) {
       lines.push('seat none');
     } else {
