@@ -22,7 +22,8 @@ void printSummary(std::FILE* out, const Simulation& sim) {
   printLine(out, "as overflow (a number), so the model never holds 'infinity' in memory.");
 }
 
-void runScenario(std::FILE* out, Simulation& sim, const TickObserver& observe) {
+void runScenario(std::FILE* out, Simulation& sim, const TickObserver& observe,
+                 const PhaseObserver& measured) {
   printLine(out, "Skarde :: Container Runtime Simulation");
   printLine(out, "(bounded, virtual attention model \u2014 NOT a real DoS)");
 
@@ -43,9 +44,15 @@ void runScenario(std::FILE* out, Simulation& sim, const TickObserver& observe) {
   sim.Run(out, recoveryTicks, "recover", observe);
   const auto phase3 = measurePhase(sim, before3, recoveryTicks);
 
-  printPhaseTable(out, "Phase 1 (normal)", phase1);
-  printPhaseTable(out, "Phase 2 (Skarde open)", phase2);
-  printPhaseTable(out, "Phase 3 (recovery)", phase3);
+  const auto table = [&](std::string_view title, std::span<const PhaseResult> results) {
+    if (measured) {
+      measured(title, results);
+    }
+    printPhaseTable(out, title, results);
+  };
+  table("Phase 1 (normal)", phase1);
+  table("Phase 2 (Skarde open)", phase2);
+  table("Phase 3 (recovery)", phase3);
   printSummary(out, sim);
 }
 

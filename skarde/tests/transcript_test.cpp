@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,6 +48,29 @@ TEST(Transcript, OnASerialRunnerWithAnObserverTheSameBytesAndEveryTick) {
     ticks.push_back(std::to_string(t) + (t <= 5 ? " normal" : t <= 13 ? " SKARDE" : " recover"));
   }
   EXPECT_EQ(seen, ticks);
+}
+
+// The tables a caller is told of are the ones printed: titled as printed, row for row.
+TEST(Transcript, EachPhaseTableIsToldAsItIsPrinted) {
+  skarde::Simulation sim = skarde::NewSimulation(std::make_unique<skarde::SerialRunner>());
+  std::vector<std::string> titles;
+  std::vector<std::string> tables;
+  captureOutput([&](std::FILE* f) {
+    skarde::runScenario(
+        f, sim, {}, [&](std::string_view title, std::span<const skarde::PhaseResult> rows) {
+          titles.emplace_back(title);
+          tables.push_back(
+              captureOutput([&](std::FILE* t) { skarde::printPhaseTable(t, title, rows); }));
+          EXPECT_EQ(rows.size(), 4U);
+        });
+  });
+  EXPECT_EQ(titles, (std::vector<std::string>{"Phase 1 (normal)", "Phase 2 (Skarde open)",
+                                              "Phase 3 (recovery)"}));
+  std::string printed;
+  for (const std::string& table : tables) {
+    printed += table;
+  }
+  EXPECT_NE(expected().find(printed), std::string::npos) << printed;
 }
 
 TEST(PrintSummary, FreshSimulationShowsNothingInjected) {

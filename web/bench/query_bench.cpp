@@ -100,7 +100,8 @@ int main(int argc, char** argv) {
 #else
   const char* side = "native";
 #endif
-  std::printf("{\"side\":\"%s\",\"admissions\":%zu,\"whoIsInRoom_ns\":%.2f,\"roomOf_ns\":%.2f,"
-              "\"admit_ns\":%.2f}\n",
-              side, admissions, who, roomOf, admit);
+  std::printf(
+      "{\"side\":\"%s\",\"admissions\":%zu,\"whoIsInRoom_ns\":%.2f,\"roomOf_ns\":%.2f,"
+      "\"admit_ns\":%.2f}\n",
+      side, admissions, who, roomOf, admit);
 }

@@ -1,10 +1,12 @@
 // skarde's scenario for JavaScript: the simulation's own code, compiled to WebAssembly and run on
-// a SerialRunner (a build without threads), recording every process's counters after each tick.
+// a SerialRunner (a build without threads), recording every process's counters after each tick,
+// each phase's throughput table as the program prints it, and the flood accounting at the end.
 #include <emscripten/emscripten.h>
 
 #include <cinttypes>
 #include <cstdio>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -36,23 +38,71 @@ void appendTick(std::string& json, const skarde::Simulation& sim, std::string_vi
   json += "]}";
 }
 
+// One phase's throughput table as JSON: {"title":"...","rows":[{...}, ...]}.
+void appendPhase(std::string& json, std::string_view title,
+                 std::span<const skarde::PhaseResult> rows) {
+  char field[200];
+  std::snprintf(field, sizeof field, "%s{\"title\":\"%.*s\",\"rows\":[", json.size() > 1 ? "," : "",
+                static_cast<int>(title.size()), title.data());
+  json += field;
+  bool first = true;
+  for (const skarde::PhaseResult& r : rows) {
+    // The rate as the table prints it (one decimal), so that the page shows the same text.
+    std::snprintf(
+        field, sizeof field,
+        "%s{\"name\":\"%s\",\"role\":\"%s\",\"workPerTick\":\"%.1f\",\"workInPhase\":%" PRId64
+        ",\"ticks\":%" PRId64 ",\"budget\":%" PRId64 "}",
+        first ? "" : ",", r.Name.c_str(), r.Role.c_str(), r.WorkPerTick, r.WorkInPhase, r.Ticks,
+        r.BudgetPerTick);
+    json += field;
+    first = false;
+  }
+  json += "]}";
+}
+
+// The flood accounting as JSON: per process what it was sent, holds and counted as overflow.
+void appendAccounting(std::string& json, const skarde::Simulation& sim) {
+  char field[160];
+  json += "[";
+  bool first = true;
+  for (const skarde::Process& p : sim.Processes()) {
+    std::snprintf(field, sizeof field,
+                  "%s{\"name\":\"%s\",\"injected\":%" PRId64 ",\"queue\":%" PRId64
+                  ",\"overflow\":%" PRId64 ",\"budget\":%" PRId64 "}",
+                  first ? "" : ",", p.Name.c_str(), p.VirtualQueued, p.VirtualQueue, p.Overflow,
+                  p.AttentionBudget);
+    json += field;
+    first = false;
+  }
+  json += "]";
+}
+
 std::string transcript;
 std::string ticks;
+std::string phases;
+std::string accounting;
 
 }  // namespace
 
 extern "C" {
 
-// Runs the whole scenario; 0 when done, -1 when memory was refused. Its transcript and ticks
-// are then skarde_flood_transcript's and skarde_flood_ticks's answers.
+// Runs the whole scenario; 0 when done, -1 when memory was refused. Its transcript, ticks, phase
+// tables and accounting are then the answers of the four calls below.
 EMSCRIPTEN_KEEPALIVE int skarde_flood_run() {
   const bool done = bindings::capture(transcript, [](std::FILE* out) {
     ticks = "[";
+    phases = "[";
+    accounting.clear();
     skarde::Simulation sim = skarde::NewSimulation(std::make_unique<skarde::SerialRunner>());
-    skarde::runScenario(out, sim, [](const skarde::Simulation& s, std::string_view phase) {
-      appendTick(ticks, s, phase);
-    });
+    skarde::runScenario(
+        out, sim,
+        [](const skarde::Simulation& s, std::string_view phase) { appendTick(ticks, s, phase); },
+        [](std::string_view title, std::span<const skarde::PhaseResult> rows) {
+          appendPhase(phases, title, rows);
+        });
     ticks += "]";
+    phases += "]";
+    appendAccounting(accounting, sim);
   });
   return done ? 0 : -1;
 }
@@ -63,6 +113,14 @@ EMSCRIPTEN_KEEPALIVE const char* skarde_flood_transcript() {
 
 EMSCRIPTEN_KEEPALIVE const char* skarde_flood_ticks() {
   return ticks.c_str();
+}
+
+EMSCRIPTEN_KEEPALIVE const char* skarde_flood_phases() {
+  return phases.c_str();
+}
+
+EMSCRIPTEN_KEEPALIVE const char* skarde_flood_accounting() {
+  return accounting.c_str();
 }
 
 // The most a process's queue holds.

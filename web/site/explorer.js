@@ -1,16 +1,20 @@
 // The explorer's hotel view: admissions, the window of rooms with its animation, questions,
-// the stack and the shared link, all on the ledger compiled to WebAssembly.
+// the stack and the shared link, all on the ledger compiled to WebAssembly. The page shows one
+// state, the one its address holds: every admission, question, window move and view is a step
+// in the browser's history, so Back undoes it, and a link shows exactly what its sender saw.
 import { InfiniteBuses, createHotel, walkthrough } from './brenlow/index.js';
 import { initFlood } from './flood.js';
 import {
-  MAX, WINDOW, formatState, nextWindow, parseLabel, parseState, parseU64, previousWindow,
+  MAX, WINDOW, clampWindow, emptyState, formatState, nextWindow, parseLabel, parseU64, previousWindow, readLink,
+  sameState,
 } from './state.js';
 
 const $ = (id) => document.getElementById(id);
-const COLOURS = 8;
+const COLOURS = 7; // the parties' colours after the founding residents' grey
 const MOVE_MS = 700;
 const STEP_MS = 1600;
 const reducedMotion = matchMedia('(prefers-reduced-motion: reduce)').matches;
+const INTRO = "Play the walkthrough to see brenlow's four admissions, narrated as the program narrates them.";
 
 // The program's walkthrough: its four admissions, each narrated by the section the program prints.
 const WALKTHROUGH = [
@@ -20,12 +24,18 @@ const WALKTHROUGH = [
   { kind: 'fleet', label: 'fleet' },
 ];
 
-let hotel;
-let state = parseState(location.hash);
-let narration = [];   // the walkthrough's sections, from the program's own code
-let busy = false;
-let cells = [];       // the 64 cells of the window
-let focused = 0;      // the cell that holds the window's tab stop
+let state = emptyState(); // what the screen shows
+let wanted = state;       // what it will show once every queued state is shown
+let hotel;                // holds exactly `held`
+let held = [];            // the admissions in `hotel`
+let narration = [];       // the walkthrough's sections, from the program's own code
+let busy = false;         // an animation or the walkthrough is running
+let playing = 0;          // the walkthrough's run; a new step in the history ends it
+let cells = [];           // the 64 cells of the window
+let focused = 0;          // the cell that holds the window's tab stop
+let focusAfter = null;    // the room to focus once the next state is shown
+let flood;                // the flood view, once opened
+let work = Promise.resolve();
 
 // ---- the hotel and its admissions ------------------------------------------------------------
 
@@ -38,24 +48,105 @@ function admitOne(a) {
   }
 }
 
-async function rebuild() {
+const sameAdmission = (a, b) => a.kind === b.kind && a.label === b.label && (a.kind !== 'bus' || a.k === b.k);
+const extendsBy = (longer, shorter, n) => longer.length === shorter.length + n && shorter.every((a, i) => sameAdmission(a, longer[i]));
+
+// Makes the hotel hold `admissions`; what could not be admitted is left out of the state.
+async function hold(admissions) {
+  if (hotel && extendsBy(admissions, held, 0)) return admissions;
   hotel?.dispose();
   hotel = await createHotel();
-  for (const a of state.admissions) admitOne(a);
+  held = [];
+  for (const a of admissions) {
+    try {
+      admitOne(a);
+    } catch (e) {
+      notice([`the admissions from ${a.label} on: ${e.message}`]);
+      break;
+    }
+    held.push(a);
+  }
+  return held;
 }
 
 // Who holds each room of the window: [{ room, arrival, party, member }].
-function occupants() {
+function occupants(window) {
   const rows = [];
   for (let i = 0n; i < WINDOW; ++i) {
-    const room = state.window + i;
+    const room = window + i;
     const who = hotel.occupant(room);
     rows.push({ room, arrival: who.arrival, party: who.arrival.index, member: who.member });
   }
   return rows;
 }
 
+// ---- showing a state -------------------------------------------------------------------------
+
+// Runs `task` after every earlier one: states are shown one at a time, animations included.
+function queue(task) {
+  work = work.then(task).catch((e) => {
+    notice([`something went wrong: ${e.message}`]);
+    console.warn(e);
+  });
+  return work;
+}
+
+const urlFor = (next) => {
+  const fragment = formatState(next);
+  return fragment ? `#${fragment}` : location.pathname + location.search;
+};
+
+// A new step in the history (or, with replace, the current one changed), then shown.
+function go(next, { replace = false, animate = false } = {}) {
+  if (!replace) ++playing;
+  wanted = next;
+  if (replace) history.replaceState(null, '', urlFor(next));
+  else history.pushState(null, '', urlFor(next));
+  return queue(() => show(next, { animate }));
+}
+
+async function show(next, { animate = false } = {}) {
+  if (animate && extendsBy(next.admissions, held, 1) && next.window === state.window) {
+    const before = occupants(state.window);
+    const admitted = admitOne(next.admissions.at(-1));
+    held = next.admissions.slice();
+    state = next;
+    setBusy(true);
+    try {
+      await animateAdmission(before, admitted);
+    } finally {
+      setBusy(false);
+    }
+  } else {
+    const admissions = await hold(next.admissions);
+    state = { ...next, admissions };
+    if (wanted === next) wanted = state;
+    if (admissions !== next.admissions && admissions.length !== next.admissions.length) {
+      history.replaceState(null, '', urlFor(state));
+    }
+  }
+  render();
+}
+
+function render() {
+  drawGrid(state.admissions.length > 0 ? hotel.arrivals().length - 1 : -1);
+  drawLegend();
+  drawStack();
+  drawChoices();
+  drawAnswer();
+  $('narration').textContent = narrationFor(state.admissions);
+  drawShare();
+  drawView();
+  if (focusAfter !== null) {
+    const i = Number(focusAfter - state.window);
+    focusAfter = null;
+    if (i >= 0 && i < cells.length) focusCell(i);
+  }
+}
+
 // ---- drawing ---------------------------------------------------------------------------------
+
+const colour = (party) => (party === 0 ? 'p0' : `p${1 + ((party - 1) % COLOURS)}${Math.floor((party - 1) / COLOURS) % 2 ? ' alt' : ''}`);
 
 function cellLabel(o) {
   return `Room ${o.room}: member ${o.member} of ${o.arrival.label} (party ${o.party})`;
@@ -63,7 +154,7 @@ function cellLabel(o) {
 
 function drawGrid(fresh = -1) {
   const grid = $('grid');
-  const rows = occupants();
+  const rows = occupants(state.window);
   if (cells.length === 0) {
     for (let i = 0; i < Number(WINDOW); ++i) {
       const cell = document.createElement('div');
@@ -73,14 +164,14 @@ function drawGrid(fresh = -1) {
       cell.innerHTML = '<span class="room"></span><span class="member"></span><span class="tag" aria-hidden="true"></span>';
       cell.addEventListener('focus', () => { focused = i; showCell(i); });
       cell.addEventListener('mouseenter', () => showCell(i));
-      cell.addEventListener('keydown', (e) => moveFocus(e, i));
+      cell.addEventListener('keydown', (e) => onCellKey(e, i));
       grid.append(cell);
       cells.push(cell);
     }
   }
   rows.forEach((o, i) => {
     const cell = cells[i];
-    cell.className = `cell p${o.party % COLOURS}${o.party === fresh ? ' new' : ''}`;
+    cell.className = `cell ${colour(o.party)}${o.party === fresh ? ' new' : ''}`;
     cell.dataset.room = String(o.room);
     cell.dataset.party = String(o.party);
     cell.dataset.member = String(o.member);
@@ -96,28 +187,50 @@ function drawGrid(fresh = -1) {
 }
 
 function showCell(i) {
-  const c = cells[i];
-  $('cell-info').textContent = c.getAttribute('aria-label');
+  $('cell-info').textContent = cells[i].getAttribute('aria-label');
 }
 
-function moveFocus(e, i) {
+function focusCell(i) {
+  for (const c of cells) c.tabIndex = -1;
+  cells[i].tabIndex = 0;
+  cells[i].focus();
+}
+
+// Arrow keys move between rooms and on into the next or previous window; Page Up and Page Down
+// move a whole window; Home and End the window's ends; Enter and Space ask who is there.
+function onCellKey(e, i) {
   const columns = getComputedStyle($('grid')).gridTemplateColumns.split(' ').length;
-  const step = { ArrowLeft: -1, ArrowRight: 1, ArrowUp: -columns, ArrowDown: columns, Home: -i, End: cells.length - 1 - i }[e.key];
+  const room = state.window + BigInt(i);
+  if (e.key === 'Enter' || e.key === ' ') {
+    e.preventDefault();
+    go({ ...wanted, question: { kind: 'who', args: [room] }, explain: false });
+    return;
+  }
+  const step = {
+    ArrowLeft: -1, ArrowRight: 1, ArrowUp: -columns, ArrowDown: columns, PageUp: -Number(WINDOW), PageDown: Number(WINDOW),
+    Home: -i, End: cells.length - 1 - i,
+  }[e.key];
   if (step === undefined) return;
   e.preventDefault();
-  const next = Math.min(cells.length - 1, Math.max(0, i + step));
-  cells[i].tabIndex = -1;
-  cells[next].tabIndex = 0;
-  cells[next].focus();
+  const target = room + BigInt(step);
+  if (target < 0n || target > MAX || busy) return;
+  if (target >= state.window && target < state.window + WINDOW) {
+    focusCell(Number(target - state.window));
+    return;
+  }
+  const window = target < state.window ? previousWindow(state.window) : nextWindow(state.window);
+  focusAfter = target;
+  go({ ...wanted, window });
 }
 
+const sizeText = (a) => (a.infinite ? 'infinite' : `${a.size} member${a.size === 1n ? '' : 's'}`);
+
 function drawLegend() {
-  const legend = $('legend');
-  legend.replaceChildren(...hotel.arrivals().map((a) => {
+  $('legend').replaceChildren(...hotel.arrivals().map((a) => {
     const item = document.createElement('li');
     const swatch = document.createElement('span');
-    swatch.className = `swatch p${a.index % COLOURS}`;
-    item.append(swatch, `${a.index}: ${a.label}${a.size >= 0n ? ` (${a.size})` : ''}`);
+    swatch.className = `swatch ${colour(a.index)}`;
+    item.append(swatch, `${a.index}: ${a.label} (${sizeText(a)})`);
     return item;
   }));
 }
@@ -147,24 +260,236 @@ function drawChoices() {
 }
 
 function drawShare() {
-  const fragment = formatState(state);
-  history.replaceState(null, '', fragment ? `#${fragment}` : location.pathname + location.search);
   $('share').href = location.href;
   $('share').textContent = location.href;
 }
 
-function drawAll(fresh) {
-  drawGrid(fresh);
-  drawLegend();
-  drawStack();
-  drawChoices();
-  drawShare();
+// The narration follows the hotel: the program's own sections while the hotel is its
+// walkthrough so far, otherwise the newest admission.
+function narrationFor(admissions) {
+  if (admissions.length === 0) return INTRO;
+  const walked = admissions.length <= WALKTHROUGH.length && admissions.every((a, i) => sameAdmission(a, WALKTHROUGH[i]));
+  if (walked && narration.length >= admissions.length) return narration.slice(0, admissions.length).join('\n\n');
+  const names = hotel.transforms();
+  return `Admitted ${hotel.arrivals().at(-1).label}: ${names.at(-1)}.`;
+}
+
+// ---- answers ---------------------------------------------------------------------------------
+
+function stepItem(text) {
+  const li = document.createElement('li');
+  li.textContent = text;
+  return li;
+}
+
+function showAnswer(text, steps, title, note) {
+  const p = document.createElement('p');
+  p.textContent = text;
+  const parts = [p];
+  if (note) {
+    const warn = document.createElement('p');
+    warn.className = 'wrapped';
+    warn.textContent = note;
+    parts.push(warn);
+  }
+  const details = document.createElement('details');
+  details.open = state.explain;
+  const summary = document.createElement('summary');
+  summary.textContent = title;
+  const list = document.createElement('ol');
+  list.append(...steps.map(stepItem));
+  details.append(summary, list);
+  details.addEventListener('toggle', () => {
+    if (details.open !== state.explain) {
+      state = { ...state, explain: details.open };
+      wanted = { ...wanted, explain: details.open };
+      history.replaceState(null, '', urlFor(state));
+      drawShare();
+    }
+  });
+  $('answer').replaceChildren(...parts, details);
+}
+
+function showRefusal(message) {
+  const p = document.createElement('p');
+  p.className = 'refused';
+  p.textContent = message;
+  $('answer').replaceChildren(p);
+}
+
+const WRAPPED = ' (wrapped past 2^64)';
+
+// The answer to `question` on the hotel as it is now, or why there is none: a message.
+function explain(question) {
+  const [x, y, z] = question.args;
+  if (question.kind === 'who') {
+    const who = hotel.whoIsInRoom(x);
+    return {
+      text: `Room ${x} is held by member ${who.member} of ${who.arrival}.`,
+      steps: hotel.explainWhoIsInRoom(x).map((s) => (s.before === null
+        ? `[${s.index}] ${s.transform}: refuses room ${s.room}, which ${s.refusedBy} holds`
+        : `[${s.index}] ${s.transform} undone: room ${s.room} was room ${s.before}`)),
+      title: 'Show the renumberings undone, newest first',
+    };
+  }
+  const arrivals = hotel.arrivals();
+  const arrival = x < BigInt(arrivals.length) ? arrivals[Number(x)] : undefined;
+  if (!arrival) return { refused: `This hotel has no party ${x}: its parties are 0 to ${arrivals.length - 1}.` };
+  if (question.kind === 'seat' && !(arrival instanceof InfiniteBuses)) {
+    return { refused: `Party ${x} (${arrival.label}) is not a fleet: only a fleet seats buses.` };
+  }
+  let steps;
+  try {
+    steps = question.kind === 'seat' ? hotel.explainSeatRoom(arrival, y, z) : hotel.explainRoomOf(arrival, y);
+  } catch (e) {
+    if (!(e instanceof RangeError)) throw e;
+    return { refused: `${arrival.label} has ${sizeText(arrival)}${arrival.size > 0n ? ` (0 to ${arrival.size - 1n})` : ''}: there is no member ${y}.` };
+  }
+  const room = steps.at(-1).after;
+  const wrapped = steps.some((s) => s.wrapped);
+  const lines = steps.map((s) => {
+    if (s.transform === 'folded') return `bus ${s.bus} seat ${s.seat} folds into member ${s.member}${s.wrapped ? WRAPPED : ''}`;
+    if (s.room === null) return `[${s.index}] seated in room ${s.after}${s.wrapped ? WRAPPED : ''}`;
+    return `[${s.index}] ${s.transform}: room ${s.room} becomes ${s.after}${s.wrapped ? WRAPPED : ''}`;
+  });
+  const member = question.kind === 'seat' ? steps[0].member : y;
+  const what = question.kind === 'seat' ? `Bus ${y} seat ${z} of ${arrival.label} (member ${member})` : `Member ${member} of ${arrival.label}`;
+  return {
+    text: `${what} is in room ${room}.`,
+    steps: lines,
+    title: 'Show the renumberings applied, oldest first',
+    note: wrapped ? `The arithmetic wrapped past 2^64 on the way: room ${room} is the true room modulo 2^64, shared with whoever holds it.` : null,
+  };
+}
+
+function drawAnswer() {
+  if (!state.question) {
+    $('answer').replaceChildren();
+    return;
+  }
+  const answer = explain(state.question);
+  if (answer.refused) showRefusal(answer.refused);
+  else showAnswer(answer.text, answer.steps, answer.title, answer.note);
+}
+
+// ---- forms -----------------------------------------------------------------------------------
+
+// Shows `message` beside `input` (and marks it), or clears both; true when there is no error.
+function mark(input, errorId, message) {
+  $(errorId).textContent = message ?? '';
+  for (const i of [input].flat()) i.setAttribute('aria-invalid', message ? 'true' : 'false');
+  return !message;
+}
+
+function setBusy(on) {
+  busy = on;
+  $('grid').setAttribute('aria-busy', String(on));
+  // Marked, not disabled: a disabled button would drop the keyboard's focus to the page.
+  for (const id of ['admit-button', 'play', 'reset']) $(id).setAttribute('aria-disabled', String(on));
+}
+
+function onAdmit(event) {
+  event.preventDefault();
+  if (document.body.dataset.walkthrough === 'playing') return;
+  const kind = $('admit-kind').value;
+  const label = parseLabel($('admit-label').value);
+  const k = kind === 'bus' ? parseU64($('admit-k').value, 'the bus size k') : { value: 0n };
+  const okLabel = mark($('admit-label'), 'admit-label-error', label.error);
+  const okK = mark($('admit-k'), 'admit-k-error', k.error);
+  if (!okLabel || !okK) return;
+  const a = kind === 'bus' ? { kind, label: label.value, k: k.value } : { kind, label: label.value };
+  go({ ...wanted, admissions: [...wanted.admissions, a] }, { animate: true });
+}
+
+function onWindow(event) {
+  event.preventDefault();
+  const start = parseU64($('window-start').value, 'a start room');
+  if (mark($('window-start'), 'window-start-error', start.error)) go({ ...wanted, window: clampWindow(start.value) });
+}
+
+// Moves the window from where it will be once queued steps are shown.
+function moveWindow(to) {
+  if (to(wanted.window) !== wanted.window) go({ ...wanted, window: to(wanted.window) });
+}
+
+// Asks `question` when the hotel can answer it; otherwise shows why beside the form.
+function ask(question, input, errorId) {
+  const answer = explain(question);
+  if (!mark(input, errorId, answer.refused)) return;
+  go({ ...wanted, question, explain: false });
+}
+
+function onAskWho(event) {
+  event.preventDefault();
+  const room = parseU64($('who-room').value, 'a room');
+  if (mark($('who-room'), 'who-room-error', room.error)) ask({ kind: 'who', args: [room.value] }, $('who-room'), 'who-room-error');
+}
+
+function onAskRoom(event) {
+  event.preventDefault();
+  const member = parseU64($('room-member').value, 'a member');
+  if (mark($('room-member'), 'room-member-error', member.error)) {
+    ask({ kind: 'room', args: [BigInt($('room-party').value), member.value] }, $('room-member'), 'room-member-error');
+  }
+}
+
+function onAskSeat(event) {
+  event.preventDefault();
+  const bus = parseU64($('seat-bus').value, 'a bus');
+  const seat = parseU64($('seat-seat').value, 'a seat');
+  const inputs = [$('seat-bus'), $('seat-seat')];
+  if (mark(inputs, 'seat-error', bus.error ?? seat.error)) {
+    ask({ kind: 'seat', args: [BigInt($('seat-fleet').value), bus.value, seat.value] }, inputs, 'seat-error');
+  }
+}
+
+async function copyLink() {
+  try {
+    await navigator.clipboard.writeText(location.href);
+    $('copy-status').textContent = 'Copied the link.';
+  } catch {
+    getSelection().selectAllChildren($('share'));
+    $('copy-status').textContent = 'The browser would not copy: the link is selected, copy it with Ctrl+C.';
+  }
+}
+
+// ---- the walkthrough -------------------------------------------------------------------------
+
+// The program's transcript split at its sections: the numbered ones are the admissions.
+function sections(transcript) {
+  const rule = '-'.repeat(60);
+  const parts = transcript.split(`\n${rule}\n`);
+  const out = [];
+  for (let i = 1; i + 1 < parts.length; i += 2) out.push(`${parts[i]}\n${parts[i + 1].trimEnd()}`);
+  return out.filter((s) => /^\d\) /.test(s));
+}
+
+// One new step in the history for the whole walkthrough, so that Back returns to the hotel
+// before it; a later step in the history stops it.
+async function play() {
+  if (busy) return;
+  document.body.dataset.walkthrough = 'playing';
+  await go({ ...emptyState(), view: 'rooms' });
+  const run = playing;
+  try {
+    for (let i = 0; i < WALKTHROUGH.length && run === playing; ++i) {
+      await go({ ...state, admissions: [...state.admissions, WALKTHROUGH[i]] }, { replace: true, animate: true });
+      await wait(reducedMotion ? 0 : STEP_MS - MOVE_MS);
+    }
+  } finally {
+    document.body.dataset.walkthrough = 'done';
+  }
+}
+
+function reset() {
+  if (!busy) go({ ...emptyState(), view: wanted.view });
 }
 
 // ---- the animation ---------------------------------------------------------------------------
 
-// Every occupant of the window moves from its old room to its new one; then the newcomers fill
-// exactly the rooms that freed, marked until the next admission.
+// Every occupant of the window moves from its old room to its new one, or fades where it stands
+// when its new room lies outside the window; then the newcomers fill exactly the rooms that
+// freed, marked until the next admission.
 async function animateAdmission(before, admitted) {
   const grid = $('grid');
   const box = grid.getBoundingClientRect();
@@ -191,234 +516,102 @@ async function animateAdmission(before, admitted) {
       const p = place(Number(to - state.window));
       ghosts[i].style.transform = `translate(${p.left - from.left}px, ${p.top - from.top}px)`;
     } else {
-      ghosts[i].style.transform = `translate(${box.width - from.left}px, ${box.height - from.top}px)`;
+      ghosts[i].style.transform = 'scale(0.6)';
       ghosts[i].style.opacity = '0';
     }
   });
   await wait(reducedMotion ? 0 : MOVE_MS);
   ghosts.forEach((g) => g.remove());
-  drawAll(admitted.index);
+  drawGrid(admitted.index);
   for (const c of cells) c.style.visibility = '';
 }
 
 const frame = () => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
 const wait = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
-function setBusy(on) {
-  busy = on;
-  $('grid').setAttribute('aria-busy', String(on));
-  for (const id of ['admit-button', 'play', 'reset']) $(id).disabled = on;
-}
-
-async function admit(a, { animate = true } = {}) {
-  const before = occupants();
-  const admitted = admitOne(a);
-  state.admissions.push(a);
-  if (animate) {
-    await animateAdmission(before, admitted);
-  } else {
-    drawAll(admitted.index);
-  }
-  return admitted;
-}
-
-// ---- forms -----------------------------------------------------------------------------------
-
-// Shows `message` beside `input` (and marks it), or clears both; true when there is no error.
-function mark(input, errorId, message) {
-  $(errorId).textContent = message ?? '';
-  for (const i of [input].flat()) i.setAttribute('aria-invalid', message ? 'true' : 'false');
-  return !message;
-}
-
-async function onAdmit(event) {
-  event.preventDefault();
-  if (busy) return;
-  const kind = $('admit-kind').value;
-  const label = parseLabel($('admit-label').value);
-  const k = kind === 'bus' ? parseU64($('admit-k').value, 'the bus size k') : { value: 0n };
-  const okLabel = mark($('admit-label'), 'admit-label-error', label.error);
-  const okK = mark($('admit-k'), 'admit-k-error', k.error);
-  if (!okLabel || !okK) return;
-  setBusy(true);
-  try {
-    await admit(kind === 'bus' ? { kind, label: label.value, k: k.value } : { kind, label: label.value });
-    $('narration').textContent = `Admitted ${hotel.arrivals().at(-1).label}: ${hotel.transforms().at(-1)}.`;
-  } catch (e) {
-    mark($('admit-label'), 'admit-label-error', e.message);
-  } finally {
-    setBusy(false);
-  }
-}
-
-function setWindow(start) {
-  state.window = start > MAX - WINDOW + 1n ? MAX - WINDOW + 1n : start;
-  drawGrid();
-  drawShare();
-}
-
-function onWindow(event) {
-  event.preventDefault();
-  const start = parseU64($('window-start').value, 'a start room');
-  if (!mark($('window-start'), 'window-start-error', start.error)) return;
-  setWindow(start.value);
-}
-
-// A step of an explanation, as a list item.
-function stepItem(text) {
-  const li = document.createElement('li');
-  li.textContent = text;
-  return li;
-}
-
-function showAnswer(text, steps, title) {
-  const answer = $('answer');
-  const p = document.createElement('p');
-  p.textContent = text;
-  const details = document.createElement('details');
-  const summary = document.createElement('summary');
-  summary.textContent = title;
-  const list = document.createElement('ol');
-  list.append(...steps.map(stepItem));
-  details.append(summary, list);
-  answer.replaceChildren(p, details);
-}
-
-function answer(question) {
-  const [x, y, z] = question.args;
-  const arrivals = hotel.arrivals();
-  if (question.kind === 'who') {
-    const who = hotel.whoIsInRoom(x);
-    showAnswer(`Room ${x} is held by member ${who.member} of ${who.arrival}.`,
-      hotel.explainWhoIsInRoom(x).map((s) => (s.before === null
-        ? `[${s.index}] ${s.transform}: refuses room ${s.room}, which ${s.refusedBy} holds`
-        : `[${s.index}] ${s.transform} undone: room ${s.room} was room ${s.before}`)),
-      'Show the renumberings undone, newest first');
-    return true;
-  }
-  const arrival = arrivals[Number(x)];
-  if (!arrival || (question.kind === 'seat' && !(arrival instanceof InfiniteBuses))) return false;
-  const member = question.kind === 'seat' ? arrival.seatMember(y, z) : y;
-  const room = question.kind === 'seat' ? arrival.seatRoom(y, z) : arrival.roomOf(member);
-  const what = question.kind === 'seat' ? `Bus ${y} seat ${z} of ${arrival.label} (member ${member})` : `Member ${member} of ${arrival.label}`;
-  showAnswer(`${what} is in room ${room}.`,
-    hotel.explainRoomOf(arrival, member).map((s) => (s.room === null
-      ? `[${s.index}] seated in room ${s.after}`
-      : `[${s.index}] ${s.transform}: room ${s.room} becomes ${s.after}`)),
-    'Show the renumberings applied, oldest first');
-  return true;
-}
-
-function ask(kind, args) {
-  state.question = { kind, args };
-  answer(state.question);
-  drawShare();
-}
-
-function onAskWho(event) {
-  event.preventDefault();
-  const room = parseU64($('who-room').value, 'a room');
-  if (mark($('who-room'), 'who-room-error', room.error)) ask('who', [room.value]);
-}
-
-function onAskRoom(event) {
-  event.preventDefault();
-  const member = parseU64($('room-member').value, 'a member');
-  if (mark($('room-member'), 'room-member-error', member.error)) ask('room', [BigInt($('room-party').value), member.value]);
-}
-
-function onAskSeat(event) {
-  event.preventDefault();
-  const bus = parseU64($('seat-bus').value, 'a bus');
-  const seat = parseU64($('seat-seat').value, 'a seat');
-  if (mark([$('seat-bus'), $('seat-seat')], 'seat-error', bus.error ?? seat.error)) {
-    ask('seat', [BigInt($('seat-fleet').value), bus.value, seat.value]);
-  }
-}
-
-// ---- the walkthrough -------------------------------------------------------------------------
-
-// The program's transcript split at its sections: the numbered ones are the admissions.
-function sections(transcript) {
-  const rule = '-'.repeat(60);
-  const parts = transcript.split(`\n${rule}\n`);
-  const out = [];
-  for (let i = 1; i + 1 < parts.length; i += 2) out.push(`${parts[i]}\n${parts[i + 1].trimEnd()}`);
-  return out.filter((s) => /^\d\) /.test(s));
-}
-
-async function play() {
-  if (busy) return;
-  setBusy(true);
-  document.body.dataset.walkthrough = 'playing';
-  try {
-    state = { admissions: [], window: 0n, question: null, view: 'rooms' };
-    $('answer').replaceChildren();
-    await rebuild();
-    drawAll();
-    for (let i = 0; i < WALKTHROUGH.length; ++i) {
-      $('narration').textContent = narration[i] ?? '';
-      await admit(WALKTHROUGH[i]);
-      await wait(reducedMotion ? 0 : STEP_MS - MOVE_MS);
-    }
-  } finally {
-    setBusy(false);
-    document.body.dataset.walkthrough = 'done';
-  }
-}
-
-async function reset() {
-  if (busy) return;
-  state = { admissions: [], window: 0n, question: null, view: state.view };
-  $('answer').replaceChildren();
-  $('narration').textContent = '';
-  await rebuild();
-  drawAll();
-}
-
 // ---- views -----------------------------------------------------------------------------------
 
-let flood;
-async function showView(view) {
-  state.view = view;
+function drawView() {
+  const { view } = state;
   $('rooms-view').hidden = view !== 'rooms';
   $('flood-view').hidden = view !== 'flood';
   $('view-rooms').setAttribute('aria-pressed', String(view === 'rooms'));
   $('view-flood').setAttribute('aria-pressed', String(view === 'flood'));
-  if (view === 'flood') flood ??= await initFlood();
-  drawShare();
+  if (view === 'flood') {
+    if (!flood) {
+      queue(async () => {
+        flood ??= await initFlood((tick) => {
+          if (tick !== state.tick) {
+            state = { ...state, tick };
+            wanted = { ...wanted, tick };
+            history.replaceState(null, '', urlFor(state));
+            drawShare();
+          }
+        });
+        flood.show(state.tick);
+      });
+    } else {
+      flood.show(state.tick);
+    }
+  } else {
+    flood?.pause();
+  }
+}
+
+function notice(messages) {
+  const box = $('notice');
+  if (messages.length === 0) {
+    box.hidden = true;
+    box.replaceChildren();
+    return;
+  }
+  const p = document.createElement('p');
+  p.textContent = 'Some of this link could not be followed and was left out:';
+  const list = document.createElement('ul');
+  list.append(...messages.map(stepItem));
+  box.replaceChildren(p, list);
+  box.hidden = false;
 }
 
 // ---- start -----------------------------------------------------------------------------------
 
+// The address changed (Back, Forward, or a link edited by hand): show what it holds.
+function followAddress() {
+  const { state: next, ignored } = readLink(location.hash);
+  if (sameState(next, state) && ignored.length === 0) return;
+  ++playing;
+  notice(ignored);
+  wanted = next;
+  queue(() => show(next));
+}
+
 async function start() {
-  const [text] = await Promise.all([walkthrough(), rebuild()]);
+  const link = readLink(location.hash);
+  notice(link.ignored);
+  const [text] = await Promise.all([walkthrough(), hold(link.state.admissions)]);
   narration = sections(text);
-  drawAll();
+  state = { ...link.state, admissions: held };
+  wanted = state;
+  if (link.ignored.length > 0 || held.length !== link.state.admissions.length) history.replaceState(null, '', urlFor(state));
+  render();
   performance.mark('rooms-shown');
-  if (state.question && !answer(state.question)) state.question = null;
   $('admit').addEventListener('submit', onAdmit);
   $('admit-kind').addEventListener('change', () => { $('admit-k-field').hidden = $('admit-kind').value !== 'bus'; });
   $('admit-k-field').hidden = $('admit-kind').value !== 'bus';
   $('window').addEventListener('submit', onWindow);
-  $('window-previous').addEventListener('click', () => setWindow(previousWindow(state.window)));
-  $('window-next').addEventListener('click', () => setWindow(nextWindow(state.window)));
+  $('window-previous').addEventListener('click', () => moveWindow(previousWindow));
+  $('window-next').addEventListener('click', () => moveWindow(nextWindow));
   $('ask-who').addEventListener('submit', onAskWho);
   $('ask-room').addEventListener('submit', onAskRoom);
   $('ask-seat').addEventListener('submit', onAskSeat);
   $('play').addEventListener('click', play);
   $('reset').addEventListener('click', reset);
-  $('view-rooms').addEventListener('click', () => showView('rooms'));
-  $('view-flood').addEventListener('click', () => showView('flood'));
-  window.addEventListener('hashchange', async () => {
-    if (location.hash.replace(/^#/, '') === formatState(state)) return;
-    state = parseState(location.hash);
-    await rebuild();
-    drawAll();
-    if (state.question && !answer(state.question)) state.question = null;
-    await showView(state.view);
-  });
-  await showView(state.view);
+  $('copy-link').addEventListener('click', copyLink);
+  $('view-rooms').addEventListener('click', () => { if (wanted.view !== 'rooms') go({ ...wanted, view: 'rooms' }); });
+  $('view-flood').addEventListener('click', () => { if (wanted.view !== 'flood') go({ ...wanted, view: 'flood' }); });
+  window.addEventListener('popstate', followAddress);
+  window.addEventListener('hashchange', followAddress);
+  await work;
   document.body.dataset.ready = 'true';
 }
 

@@ -1,60 +1,100 @@
 // The flood view: skarde's scenario, run once by its own code compiled to WebAssembly (on one
-// thread), then replayed tick by tick: each process's queue against the cap, its useful work in
-// the tick, and its overflow.
+// thread), then replayed tick by tick. A chart of the 19 ticks (each process's queue against the
+// cap, its useful work per tick, the overflow so far; phase 2 shaded; a cursor on the tick on
+// show), the tick's trace line as the program prints it, the tick's numbers as a table, and after
+// the last tick the program's phase tables and flood accounting. Every number comes from the
+// module; the page only lays them out.
 import createFlood from './skarde-flood.js';
 
 const $ = (id) => document.getElementById(id);
 const TICK_MS = 700;
+const SVG = 'http://www.w3.org/2000/svg';
+const fmt = (n) => Number(n).toLocaleString('en');
 
-export async function initFlood() {
+// An SVG element with attributes.
+function svg(name, attributes = {}, text) {
+  const e = document.createElementNS(SVG, name);
+  for (const [k, v] of Object.entries(attributes)) e.setAttribute(k, String(v));
+  if (text !== undefined) e.textContent = text;
+  return e;
+}
+
+function cellsRow(row, values, header = false) {
+  values.forEach((v, i) => {
+    const c = document.createElement(header || i === 0 ? 'th' : 'td');
+    if (header) c.scope = 'col';
+    else if (i === 0) c.scope = 'row';
+    c.textContent = v;
+    row.append(c);
+  });
+  return row;
+}
+
+// A table of `head` columns and `rows`, captioned.
+function table(caption, head, rows) {
+  const t = document.createElement('table');
+  t.createCaption().textContent = caption;
+  cellsRow(t.createTHead().insertRow(), head, true);
+  const body = t.createTBody();
+  for (const r of rows) cellsRow(body.insertRow(), r);
+  const wrap = document.createElement('div');
+  wrap.className = 'scroll';
+  wrap.append(t);
+  return wrap;
+}
+
+/** Runs the scenario and builds the view; onTick(tick) is told whenever the tick on show changes. */
+export async function initFlood(onTick = () => {}) {
   const module = await createFlood({ locateFile: () => new URL('./skarde-flood.wasm', import.meta.url).href });
   if (module._skarde_flood_run() !== 0) throw new Error('the simulation ran out of memory');
-  const ticks = JSON.parse(module.UTF8ToString(module._skarde_flood_ticks()));
+  const read = (f) => JSON.parse(module.UTF8ToString(f()));
+  const ticks = read(module._skarde_flood_ticks);
+  const phases = read(module._skarde_flood_phases);
+  const accounting = read(module._skarde_flood_accounting);
+  const transcript = module.UTF8ToString(module._skarde_flood_transcript());
+  const traces = transcript.split('\n').filter((line) => line.startsWith('[t='));
   const cap = Number(module._skarde_queue_cap());
-  $('flood-cap').textContent = cap.toLocaleString('en');
+  const names = ticks[0].processes.map((p) => p.name);
+  // Useful work in each tick: the difference of the cumulative counters.
+  const work = ticks.map((t, i) => t.processes.map((p, j) => p.work - (i > 0 ? ticks[i - 1].processes[j].work : 0)));
+  $('flood-cap').textContent = fmt(cap);
 
-  const body = $('flood-table').querySelector('tbody');
-  const rows = ticks[0].processes.map((p) => {
-    const row = body.insertRow();
-    row.innerHTML = '<th scope="row"></th><td><div class="bar"><meter min="0"></meter><span></span></div></td><td></td><td></td>';
-    row.querySelector('th').textContent = p.name;
-    row.querySelector('meter').max = cap;
-    return row;
-  });
+  const chart = buildChart(ticks, work, cap, names);
+  buildAlternative(ticks, work, names);
+  buildResults(phases, accounting, cap);
+  const rows = buildTickTable(names, cap);
 
-  let shown = -1; // index of the tick on show; -1 before the first
+  let shown = 0; // the tick on show: 0 before the first
   let timer = null;
 
-  function draw() {
-    const tick = ticks[shown];
-    const previous = shown > 0 ? ticks[shown - 1].processes : null;
-    $('flood-tick').textContent = tick
-      ? `Tick ${tick.tick} of ${ticks.length}, phase "${tick.phase}"${tick.processes.some((p) => p.flooded) ? ': the domain is open' : ''}`
+  function show(tick) {
+    shown = Math.max(0, Math.min(ticks.length, tick));
+    const t = ticks[shown - 1];
+    $('flood-tick').textContent = t
+      ? `Tick ${t.tick} of ${ticks.length}, phase "${t.phase}"${t.processes.some((p) => p.flooded) ? ': the domain is open' : ''}`
       : `Before tick 1: ${ticks.length} ticks to replay.`;
+    $('flood-trace').textContent = t ? traces[shown - 1] : '';
     rows.forEach((row, i) => {
-      const p = tick?.processes[i];
-      const work = p ? p.work - (previous ? previous[i].work : 0) : 0;
+      const p = t?.processes[i];
+      const w = t ? work[shown - 1][i] : 0;
       row.querySelector('meter').value = p?.queue ?? 0;
-      row.querySelector('meter').setAttribute('aria-label', `${row.querySelector('th').textContent} queue`);
-      row.querySelector('.bar span').textContent = `${(p?.queue ?? 0).toLocaleString('en')} / ${cap.toLocaleString('en')}`;
-      row.cells[2].textContent = work.toLocaleString('en');
-      row.cells[3].textContent = (p?.overflow ?? 0).toLocaleString('en');
+      row.querySelector('.bar span').textContent = `${fmt(p?.queue ?? 0)} / ${fmt(cap)}`;
+      row.cells[2].textContent = fmt(w);
+      row.cells[3].textContent = fmt(p?.overflow ?? 0);
       row.classList.toggle('flooded', Boolean(p?.flooded));
       row.dataset.queue = String(p?.queue ?? 0);
-      row.dataset.work = String(work);
+      row.dataset.work = String(w);
       row.dataset.overflow = String(p?.overflow ?? 0);
     });
-    $('flood-view').dataset.tick = String(tick?.tick ?? 0);
+    chart.cursor(shown);
+    $('flood-results').hidden = shown < ticks.length;
+    $('flood-view').dataset.tick = String(shown);
   }
 
-  function step() {
-    if (shown + 1 >= ticks.length) {
-      pause();
-      return false;
-    }
-    ++shown;
-    draw();
-    return true;
+  function move(tick) {
+    const before = shown;
+    show(tick);
+    if (shown !== before) onTick(shown);
   }
 
   function pause() {
@@ -69,16 +109,145 @@ export async function initFlood() {
       pause();
       return;
     }
-    if (shown + 1 >= ticks.length) shown = -1;
+    if (shown >= ticks.length) move(0);
     $('flood-play').textContent = 'Pause';
     $('flood-play').setAttribute('aria-pressed', 'true');
-    step();
-    timer = setInterval(step, TICK_MS);
+    const next = () => {
+      move(shown + 1);
+      if (shown >= ticks.length) pause();
+    };
+    timer = setInterval(next, TICK_MS);
+    next();
   }
 
   $('flood-play').addEventListener('click', play);
-  $('flood-step').addEventListener('click', () => { pause(); step(); });
-  $('flood-restart').addEventListener('click', () => { pause(); shown = -1; draw(); });
-  draw();
-  return { ticks };
+  $('flood-step').addEventListener('click', () => { pause(); move(shown + 1); });
+  $('flood-back').addEventListener('click', () => { pause(); move(shown - 1); });
+  $('flood-restart').addEventListener('click', () => { pause(); move(0); });
+  chart.element.addEventListener('keydown', (e) => {
+    const to = { ArrowRight: shown + 1, ArrowLeft: shown - 1, Home: 0, End: ticks.length }[e.key];
+    if (to === undefined) return;
+    e.preventDefault();
+    pause();
+    move(to);
+  });
+  return { ticks, show, pause };
+}
+
+// The per-tick table: one row per process.
+function buildTickTable(names, cap) {
+  const body = $('flood-table').querySelector('tbody');
+  return names.map((name) => {
+    const row = body.insertRow();
+    row.innerHTML = '<th scope="row"></th><td><div class="bar"><meter min="0"></meter><span></span></div></td><td></td><td></td>';
+    row.querySelector('th').textContent = name;
+    row.querySelector('meter').max = cap;
+    row.querySelector('meter').setAttribute('aria-label', `${name} queue`);
+    return row;
+  });
+}
+
+// Three panels over the ticks, one line per process in each; phase 2 shaded.
+function buildChart(ticks, work, cap, names) {
+  const W = 640;
+  const left = 62;
+  const right = 12;
+  const plot = W - left - right;
+  const panelH = 92;
+  const gap = 30;
+  const top = 34;
+  const n = ticks.length;
+  const x = (tick) => left + ((tick - 0.5) * plot) / n;
+  const maxWork = Math.max(1, ...work.flat());
+  const maxOverflow = Math.max(1, ...ticks.flatMap((t) => t.processes.map((p) => p.overflow)));
+  const panels = [
+    { title: `queue, against the cap of ${fmt(cap)}`, max: cap, value: (i, j) => ticks[i].processes[j].queue, top: fmt(cap) },
+    { title: 'useful work in the tick', max: maxWork, value: (i, j) => work[i][j], top: fmt(maxWork) },
+    { title: 'overflow counted so far', max: maxOverflow, value: (i, j) => ticks[i].processes[j].overflow, top: fmt(maxOverflow) },
+  ];
+  const H = top + panels.length * (panelH + gap) + 6;
+  const root = svg('svg', { viewBox: `0 0 ${W} ${H}`, role: 'img', 'aria-labelledby': 'flood-chart-title flood-chart-desc', class: 'chart' });
+  root.append(svg('title', { id: 'flood-chart-title' }, 'The flood over 19 ticks'));
+  const desc = `Four processes over ${n} ticks. In ticks 6 to 13 the three workers' queues sit at the cap, their useful work is 0, and their overflow climbs to about ${fmt(maxOverflow)}; the caster works on undisturbed. The table under "The chart as a table" holds every value.`;
+  root.append(svg('desc', { id: 'flood-chart-desc' }, desc));
+  // The phases: the ticks of each phase, from the ticks' own labels.
+  const spans = [];
+  ticks.forEach((t) => {
+    if (spans.length === 0 || spans.at(-1).phase !== t.phase) spans.push({ phase: t.phase, from: t.tick, to: t.tick });
+    else spans.at(-1).to = t.tick;
+  });
+  const flooded = new Set(ticks.filter((t) => t.processes.some((p) => p.flooded)).map((t) => t.phase));
+  for (const s of spans) {
+    const x0 = x(s.from) - plot / n / 2;
+    const x1 = x(s.to) + plot / n / 2;
+    if (flooded.has(s.phase)) root.append(svg('rect', { x: x0, y: top - 20, width: x1 - x0, height: H - top + 14, class: 'phase-open' }));
+    root.append(svg('text', { x: (x0 + x1) / 2, y: top - 8, 'text-anchor': 'middle', class: 'phase-label' },
+      flooded.has(s.phase) ? `${s.phase}: domain open` : s.phase));
+  }
+  panels.forEach((panel, k) => {
+    const y0 = top + k * (panelH + gap) + 14;
+    const y = (v) => y0 + panelH - (v / panel.max) * panelH;
+    root.append(svg('text', { x: left, y: y0 - 4, class: 'panel-title' }, panel.title));
+    root.append(svg('line', { x1: left, x2: W - right, y1: y(0), y2: y(0), class: 'axis' }));
+    root.append(svg('line', { x1: left, x2: W - right, y1: y(panel.max), y2: y(panel.max), class: 'grid-line' }));
+    root.append(svg('text', { x: left - 4, y: y(panel.max) + 4, 'text-anchor': 'end', class: 'tick-label' }, panel.top));
+    root.append(svg('text', { x: left - 4, y: y(0) + 4, 'text-anchor': 'end', class: 'tick-label' }, '0'));
+    names.forEach((name, j) => {
+      const points = ticks.map((t, i) => `${x(t.tick).toFixed(1)},${y(panel.value(i, j)).toFixed(1)}`).join(' ');
+      root.append(svg('polyline', { points, class: `series s${j}` }));
+    });
+  });
+  for (const t of ticks) {
+    if (t.tick === 1 || t.tick % 2 === 0 || t.tick === n) {
+      root.append(svg('text', { x: x(t.tick), y: H - 2, 'text-anchor': 'middle', class: 'tick-label' }, String(t.tick)));
+    }
+  }
+  const cursor = svg('line', { y1: top - 20, y2: H - 14, class: 'cursor', visibility: 'hidden' });
+  root.append(cursor);
+  const legend = document.createElement('ul');
+  legend.className = 'chart-legend';
+  names.forEach((name, j) => {
+    const item = document.createElement('li');
+    const key = svg('svg', { width: 28, height: 10, 'aria-hidden': 'true' });
+    key.append(svg('line', { x1: 0, x2: 28, y1: 5, y2: 5, class: `series s${j}` }));
+    item.append(key, name);
+    legend.append(item);
+  });
+  const holder = $('flood-chart');
+  holder.tabIndex = 0;
+  holder.setAttribute('aria-describedby', 'flood-tick');
+  holder.replaceChildren(root, legend);
+  return {
+    element: holder,
+    cursor(tick) {
+      cursor.setAttribute('visibility', tick > 0 ? 'visible' : 'hidden');
+      if (tick > 0) {
+        cursor.setAttribute('x1', x(tick));
+        cursor.setAttribute('x2', x(tick));
+      }
+      holder.dataset.cursor = String(tick);
+    },
+  };
+}
+
+// The chart's values as a table: one row per tick.
+function buildAlternative(ticks, work, names) {
+  const t = $('flood-all');
+  const head = ['tick', 'phase', ...names.flatMap((name) => [`${name}: queue`, `${name}: work`, `${name}: overflow`])];
+  cellsRow(t.tHead.insertRow(), head, true);
+  ticks.forEach((tick, i) => {
+    cellsRow(t.tBodies[0].insertRow(), [String(tick.tick), tick.phase,
+      ...tick.processes.flatMap((p, j) => [fmt(p.queue), fmt(work[i][j]), fmt(p.overflow)])]);
+  });
+}
+
+// The program's three throughput tables and its flood accounting, as HTML tables.
+function buildResults(phases, accounting, cap) {
+  $('flood-phases').replaceChildren(...phases.map((phase) => table(`Throughput: ${phase.title}`,
+    ['process', 'role', 'work/tick', 'work(total)', 'budget/tick'],
+    phase.rows.map((r) => [r.name, r.role, r.workPerTick, String(r.workInPhase), String(r.budget)]))));
+  const body = $('flood-accounting').tBodies[0];
+  body.replaceChildren();
+  for (const p of accounting) cellsRow(body.insertRow(), [p.name, String(p.injected), String(p.queue), String(p.overflow)]);
+  $('flood-cap-note').textContent = `Queue cap per process: ${cap} units. Everything above the cap is counted as overflow (a number), so the model never holds 'infinity' in memory.`;
 }

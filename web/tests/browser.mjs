@@ -1,8 +1,9 @@
 // The explorer in a real browser: Debian's chromium, headless, driven by puppeteer-core. Plays
 // the walkthrough and reads back the rooms the program reports, asks questions typed as a person
-// types them, follows a shared link, tries bad input, replays the flood against skarde's
-// transcript, uses the keyboard and a phone-width screen; no console error, and no request
-// beyond the site's own files. Saves a screenshot (build/web/explorer.png).
+// types them, follows shared and broken links, goes Back through the history, tries bad input,
+// replays the flood against skarde's transcript, uses the keyboard and a phone-width screen; no
+// console error, and no request beyond the site's own files. Saves a screenshot
+// (build/web/explorer.png).
 // Exits 77 (skipped) with the reason when chromium or puppeteer-core is missing.
 import assert from 'node:assert/strict';
 import { readFile } from 'node:fs/promises';
@@ -46,6 +47,15 @@ async function open(url, viewport = { width: 1200, height: 1600 }) {
   return page;
 }
 const text = (page, selector) => page.$eval(selector, (e) => e.textContent);
+const MAX = (1n << 64n) - 1n;
+// Waits until the page has shown every state asked of it (animations included).
+const settled = (page) => page.waitForFunction(() => document.getElementById('grid').getAttribute('aria-busy') === 'false'
+  && document.body.dataset.walkthrough !== 'playing', { timeout: 30000 }).then(() => page.evaluate(() => new Promise((r) => setTimeout(r, 50))));
+const back = async (page) => {
+  await page.goBack();
+  await settled(page);
+};
+const legendCount = (page) => page.$$eval('#legend li', (l) => l.length);
 const cell = (page, room) => page.$eval(`.cell[data-room="${room}"]`, (e) => e.getAttribute('aria-label'));
 async function typeInto(page, selector, value) {
   await page.click(selector, { clickCount: 3 });
@@ -82,8 +92,11 @@ try {
     }
     const [, label0, member0] = last.match(/physical room 0 currently holds: (\S+)#(\d+)/);
     assert.match(await cell(page, 0), new RegExp(`member ${member0} of ${label0} `));
-    assert.match(await text(page, '#narration'), /^4\) AddInfiniteBuses/);
-    assert.match(await text(page, '#narration'), /bus 2 seat 3 -> member 18 -> room 37/);
+    // Every section of the program's narration stays, the last one included.
+    const narrated = await text(page, '#narration');
+    assert.match(narrated, /^1\) AddGuest/);
+    for (const section of ['2) AddBus(3)', '3) AddInfiniteBus', '4) AddInfiniteBuses']) assert.ok(narrated.includes(section), section);
+    assert.match(narrated, /bus 2 seat 3 -> member 18 -> room 37/);
     const stack = await page.$$eval('#stack li', (items) => items.map((i) => i.textContent));
     assert.equal(stack.length, 5);
     assert.match(stack[4], /admitted inf-buses:fleet$/);
@@ -154,9 +167,12 @@ try {
     assert.notEqual(outline, 'none');
   });
 
-  await check("the flood replays skarde's ticks", async () => {
+  await check("the flood replays skarde's ticks: chart, trace line, tables", async () => {
     await page.click('#view-flood');
     await page.waitForSelector('#flood-view:not([hidden]) #flood-table tbody tr');
+    assert.equal(await page.$$eval('#flood-chart polyline', (l) => l.length), 12, 'three panels of four processes');
+    assert.equal(await page.$$eval('#flood-chart .phase-open', (r) => r.length), 1, 'phase 2 shaded');
+    assert.equal(await page.$$eval('#flood-all tbody tr', (r) => r.length), 19, 'the chart as a table');
     const lines = [...skarde.matchAll(/^\[t=(\d+) .*$/gm)].map((m) => m[0]);
     for (let t = 1; t <= lines.length; ++t) {
       await page.click('#flood-step');
@@ -166,8 +182,28 @@ try {
         assert.equal(row.queue, numbers[i][1], `tick ${t}, process ${i}: queue`);
         assert.equal(row.overflow, numbers[i][2], `tick ${t}, process ${i}: overflow`);
       });
+      assert.equal(await text(page, '#flood-trace'), lines[t - 1], `tick ${t}: the trace line as printed`);
+      assert.equal(await page.$eval('#flood-chart', (e) => e.dataset.cursor), String(t), 'the cursor follows');
+      assert.equal(await page.$eval('#flood-results', (e) => e.hidden), t < lines.length, `tick ${t}: the tables come at the end`);
       if (t === 6) assert.deepEqual(rows.map((r) => r.work), ['80', '0', '0', '0']);
     }
+    // The program's phase tables and accounting, cell for cell: each printed row, its columns
+    // separated by runs of spaces, is the table's row.
+    const tables = await page.$$eval('#flood-results table', (ts) => ts.map((t) => [...t.tBodies[0].rows].map((r) => [...r.cells].map((c) => c.textContent))));
+    assert.equal(tables.length, 4);
+    const rowsOf = (title) => skarde.slice(skarde.indexOf(title)).split('\n').slice(3, 7);
+    ['=== Throughput: Phase 1', '=== Throughput: Phase 2', '=== Throughput: Phase 3', '=== Virtual flood accounting'].forEach((title, i) => {
+      rowsOf(title).forEach((line, r) => assert.equal(tables[i][r].join(' ').replace(/ +/g, ' '), line.replace(/ +/g, ' ').trim(), `${title}, row ${r}`));
+    });
+    assert.equal(await page.title(), 'The hotel and the flood: the brenlow and skarde explorer');
+    assert.match(await text(page, '.lede'), /The hotel.*brenlow.*The flood.*skarde/s);
+    // The keyboard moves the cursor on the chart, and the link keeps the tick.
+    await page.focus('#flood-chart');
+    await page.keyboard.press('Home');
+    await page.keyboard.press('ArrowRight');
+    await page.keyboard.press('ArrowRight');
+    assert.equal(await page.$eval('#flood-view', (e) => e.dataset.tick), '2');
+    assert.match(await page.evaluate(() => location.hash), /v=flood&t=2$/);
     await page.click('#flood-restart');
     await page.click('#flood-play');
     await page.waitForFunction(() => Number(document.getElementById('flood-view').dataset.tick) >= 2, { timeout: 10000 });
@@ -175,14 +211,207 @@ try {
     const paused = await page.$eval('#flood-view', (e) => e.dataset.tick);
     await new Promise((r) => setTimeout(r, 1000));
     assert.equal(await page.$eval('#flood-view', (e) => e.dataset.tick), paused, 'pause holds the tick');
+    const atTick = await open(`${origin}/#v=flood&t=19`);
+    await atTick.waitForSelector('#flood-view[data-tick="19"]');
+    assert.equal(await atTick.$eval('#flood-results', (e) => e.hidden), false);
+    await atTick.close();
     await page.click('#view-rooms');
+    await settled(page);
   });
 
-  await check('readable on a phone-width screen', async () => {
-    const phone = await open(shared, { width: 375, height: 800 });
-    const overflow = await phone.evaluate(() => document.documentElement.scrollWidth - window.innerWidth);
-    assert.ok(overflow <= 0, `${overflow} px wider than the screen`);
-    await phone.close();
+  await check('any link opens, and says what it left out', async () => {
+    const top = await open(`${origin}/#w=18446744073709551615`);
+    assert.match(await cell(top, MAX), /^Room 18446744073709551615: member 18446744073709551615 of founding-residents/);
+    assert.equal(await top.$eval('.cell', (c) => c.dataset.room), String(MAX - 63n));
+    assert.match(await text(top, '#notice'), /last window starts at room 18446744073709551552/);
+    await top.click('#window-next');
+    assert.match(await cell(top, MAX), /^Room 18446744073709551615: /);
+    await top.close();
+    const broken = await open(`${origin}/#a=g:alice,b:x:y,%E0%A4%A&q=seat:99:1:1&t=abc&zz`);
+    assert.match(await text(broken, '#notice'), /"b:x:y"/);
+    assert.match(await text(broken, '#notice'), /"zz"/);
+    assert.equal(await legendCount(broken), 2);
+    assert.equal(await text(broken, '#answer'), 'This hotel has no party 99: its parties are 0 to 1.');
+    await broken.close();
+  });
+
+  await check('a member beyond a finite party is refused, and sizes say what they are', async () => {
+    const p = await open(`${origin}/#a=g:alice,b:blue:3,i:ghost,f:fleet,b:big:18446744073709551615`);
+    await p.select('#room-party', '2');
+    await typeInto(p, '#room-member', '5');
+    assert.equal(await text(p, '#room-member-error'), 'bus:blue has 3 members (0 to 2): there is no member 5.');
+    assert.equal(await text(p, '#answer'), '', 'nothing answered');
+    assert.doesNotMatch(await p.evaluate(() => location.hash), /q=/, 'nothing asked');
+    await typeInto(p, '#room-member', '2');
+    await settled(p);
+    assert.equal(await text(p, '#answer p'), 'Member 2 of bus:blue is in room 7.', '8 + 2^64 - 1, modulo 2^64');
+    assert.match(await text(p, '#answer .wrapped'), /wrapped past 2\^64/);
+    const legend = await p.$$eval('#legend li', (l) => l.map((e) => e.textContent));
+    assert.deepEqual(legend.slice(1), ['1: guest:alice (1 member)', '2: bus:blue (3 members)', '3: inf-bus:ghost (infinite)',
+      '4: inf-buses:fleet (infinite)', '5: bus:big (18446744073709551615 members)']);
+    await p.close();
+    const linked = await open(`${origin}/#a=b:blue:3&q=room:1:5`);
+    assert.equal(await text(linked, '#answer'), 'bus:blue has 3 members (0 to 2): there is no member 5.');
+    await linked.close();
+  });
+
+  await check('an answer whose arithmetic wrapped says so', async () => {
+    const p = await open(`${origin}/#a=g:alice,b:blue:3,i:ghost,f:fleet&q=seat:4:18446744073709551615:18446744073709551615`);
+    assert.match(await text(p, '#answer p'), /^Bus 18446744073709551615 seat 18446744073709551615 of inf-buses:fleet \(member \d+\) is in room \d+\.$/);
+    assert.match(await text(p, '#answer .wrapped'), /wrapped past 2\^64/);
+    assert.match(await text(p, '#answer ol'), /folds into member \d+ \(wrapped past 2\^64\)/);
+    await typeInto(p, '#seat-bus', '2');
+    await typeInto(p, '#seat-seat', '3');
+    await settled(p);
+    assert.equal(await text(p, '#answer p'), 'Bus 2 seat 3 of inf-buses:fleet (member 18) is in room 37.');
+    assert.equal(await p.$('#answer .wrapped'), null, 'no note where nothing wrapped');
+    await p.close();
+  });
+
+  await check('the screen is what its link shows, and Back undoes each step', async () => {
+    const p = await open(`${origin}/#a=g:alice`);
+    await typeInto(p, '#who-room', '0');
+    await settled(p);
+    assert.equal(await text(p, '#answer p'), 'Room 0 is held by member 0 of guest:alice.');
+    await p.select('#admit-kind', 'guest');
+    await typeInto(p, '#admit-label', 'bob');
+    await settled(p);
+    assert.equal(await text(p, '#answer p'), 'Room 0 is held by member 0 of guest:bob.', 'the answer follows the admission');
+    await p.click('#answer summary');
+    await p.waitForFunction(() => location.hash.endsWith('&x=1'));
+    const link = await p.evaluate(() => location.href);
+    assert.match(link, /#a=g:alice,g:bob&q=who:0&x=1$/);
+    const cells = await p.$$eval('.cell', (c) => c.map((e) => e.getAttribute('aria-label')));
+    const narration = await text(p, '#narration');
+    await p.reload();
+    await p.waitForSelector('body[data-ready="true"]');
+    assert.deepEqual(await p.$$eval('.cell', (c) => c.map((e) => e.getAttribute('aria-label'))), cells);
+    assert.equal(await text(p, '#narration'), narration);
+    assert.equal(await p.$eval('#answer details', (d) => d.open), true, 'the renumberings stay open');
+    await p.click('#window-next');
+    await settled(p);
+    assert.equal(await p.$eval('.cell', (c) => c.dataset.room), '64');
+    await back(p);
+    assert.equal(await p.$eval('.cell', (c) => c.dataset.room), '0', 'Back: the window');
+    await back(p);
+    assert.equal(await legendCount(p), 2, 'Back: the admission');
+    assert.equal(await text(p, '#answer p'), 'Room 0 is held by member 0 of guest:alice.');
+    await back(p);
+    assert.equal(await text(p, '#answer'), '', 'Back: the question');
+    // The walkthrough and Start again replace the hotel, and Back brings it back.
+    await p.click('#play');
+    await p.waitForSelector('body[data-walkthrough="done"]', { timeout: 30000 });
+    await settled(p);
+    assert.equal(await legendCount(p), 5);
+    await back(p);
+    assert.match(await p.evaluate(() => location.hash), /^#a=g:alice$/);
+    assert.equal(await legendCount(p), 2);
+    await p.click('#reset');
+    await settled(p);
+    assert.equal(await legendCount(p), 1);
+    await back(p);
+    assert.equal(await legendCount(p), 2);
+    // Copy link puts the address on the clipboard.
+    await browser.defaultBrowserContext().overridePermissions(origin, ['clipboard-read', 'clipboard-write', 'clipboard-sanitized-write']);
+    await p.click('#copy-link');
+    await p.waitForFunction(() => document.getElementById('copy-status').textContent !== '');
+    assert.equal(await text(p, '#copy-status'), 'Copied the link.');
+    assert.equal(await p.evaluate(() => navigator.clipboard.readText()), await p.evaluate(() => location.href));
+    await p.close();
+  });
+
+  await check('the keyboard: Enter admits and keeps focus, arrows page, Enter asks', async () => {
+    const p = await open(`${origin}/`);
+    await p.focus('#admit-label');
+    await p.keyboard.press('Enter');
+    await settled(p);
+    assert.equal(await p.evaluate(() => document.activeElement.id), 'admit-label');
+    await p.focus('#admit-button');
+    await p.keyboard.press('Enter');
+    await settled(p);
+    assert.equal(await p.evaluate(() => document.activeElement.id), 'admit-button', 'focus stays on Admit');
+    assert.equal(await legendCount(p), 3);
+    await p.focus('.cell[tabindex="0"]');
+    await p.keyboard.press('End');
+    assert.equal(await p.evaluate(() => document.activeElement.dataset.room), '63');
+    await p.keyboard.press('ArrowRight');
+    await settled(p);
+    assert.equal(await p.evaluate(() => document.activeElement.dataset.room), '64', 'the arrow pages on');
+    await p.keyboard.press('ArrowLeft');
+    await settled(p);
+    assert.equal(await p.evaluate(() => document.activeElement.dataset.room), '63', 'and back');
+    await p.keyboard.press('PageDown');
+    await settled(p);
+    assert.equal(await p.evaluate(() => document.activeElement.dataset.room), '127');
+    await p.keyboard.press('Enter');
+    await settled(p);
+    assert.match(await text(p, '#answer p'), /^Room 127 is held by member 125 of founding-residents\.$/);
+    await p.keyboard.press(' ');
+    await settled(p);
+    assert.equal(await p.evaluate(() => document.activeElement.dataset.room), '127', 'focus stays on the room');
+    // The focus ring lies inside the room, above its neighbours.
+    const ring = await p.evaluate(() => {
+      const s = getComputedStyle(document.activeElement);
+      return { width: parseFloat(s.outlineWidth), offset: parseFloat(s.outlineOffset), style: s.outlineStyle, z: s.zIndex };
+    });
+    assert.notEqual(ring.style, 'none');
+    assert.ok(ring.offset + ring.width <= 0, `the ring is drawn inside: offset ${ring.offset}, width ${ring.width}`);
+    assert.ok(Number(ring.z) > 0);
+    await p.close();
+  });
+
+  await check('an admission moves rooms within the grid, and the window waits for it', async () => {
+    const p = await open(`${origin}/#a=g:alice`);
+    assert.equal(await p.$eval('#grid', (g) => getComputedStyle(g).overflow), 'clip');
+    // Every change of the heading, and whether rooms were moving when it came.
+    await p.evaluate(() => {
+      const heading = document.getElementById('window-range');
+      let last = heading.textContent;
+      window.headings = [];
+      new MutationObserver(() => {
+        if (heading.textContent !== last) window.headings.push([heading.textContent, document.getElementById('grid').getAttribute('aria-busy')]);
+        last = heading.textContent;
+      }).observe(heading, { childList: true, characterData: true, subtree: true });
+    });
+    await p.select('#admit-kind', 'infinite');
+    await typeInto(p, '#admit-label', 'ghost');
+    await p.click('#window-next');
+    await settled(p);
+    const headings = await p.evaluate(() => window.headings);
+    assert.deepEqual(headings.filter(([, busy]) => busy === 'true'), [], 'the heading holds while the rooms move');
+    assert.deepEqual(headings, [['64 to 127', 'false']]);
+    assert.equal(await text(p, '#window-range'), '64 to 127');
+    assert.match(await cell(p, 65), /of inf-bus:ghost/);
+    await p.close();
+  });
+
+  await check("huge rooms fit their cells, and party 8 is not the founders' grey", async () => {
+    const p = await open(`${origin}/#a=${Array.from({ length: 9 }, (_, i) => `g:${i}`).join(',')}&w=18446744073709551552`);
+    const cut = await p.$$eval('.cell', (cs) => cs.filter((c) => c.scrollWidth > c.clientWidth || c.scrollHeight > c.clientHeight).map((c) => c.dataset.room));
+    assert.deepEqual(cut, []);
+    await p.evaluate(() => { location.hash = '#a=g:0,g:1,g:2,g:3,g:4,g:5,g:6,g:7,g:8'; });
+    await settled(p);
+    await p.waitForSelector('.cell[data-room="20"][data-party="0"]');
+    const look = (room) => p.$eval(`.cell[data-room="${room}"]`, (c) => [getComputedStyle(c).backgroundColor, getComputedStyle(c).backgroundImage, c.dataset.party]);
+    const founders = await look(20);
+    const eighth = await look(0);
+    const first = await look(8);
+    assert.deepEqual([founders[2], eighth[2], first[2]], ['0', '9', '1']);
+    const party8 = await look(1);
+    assert.equal(party8[2], '8');
+    assert.notDeepEqual(party8.slice(0, 2), founders.slice(0, 2), 'party 8 and the founders');
+    assert.notDeepEqual(party8.slice(0, 2), first.slice(0, 2), 'party 8 and party 1');
+    await p.close();
+  });
+
+  await check('readable on a phone-width screen, in both views', async () => {
+    for (const link of [shared, `${origin}/#a=b:big:18446744073709551615&w=18446744073709551552&q=who:18446744073709551615`,
+      `${origin}/#v=flood&t=19`]) {
+      const phone = await open(link, { width: 390, height: 800 });
+      const overflow = await phone.evaluate(() => document.documentElement.scrollWidth - window.innerWidth);
+      assert.ok(overflow <= 0, `${link}: ${overflow} px wider than the screen`);
+      await phone.close();
+    }
   });
 
   await page.goto(`${origin}/#a=g:alice,b:blue:3,i:ghost,f:fleet&q=seat:4:2:3`);
