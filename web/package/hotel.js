@@ -4,6 +4,9 @@
 // the hotel as it was. Rooms, members and bus sizes are BigInts from 0n to 2n ** 64n - 1n.
 
 const LIMIT = 1n << 64n;
+const MIN_I64 = -(1n << 63n);
+const MAX_I64 = (1n << 63n) - 1n;
+const HALF = 1n << 63n;
 
 /** An admission was refused for want of memory; the hotel is unchanged. */
 export class OutOfMemoryError extends Error {
@@ -51,7 +54,7 @@ function i64(value, name) {
   if (typeof value !== 'bigint') {
     throw new TypeError(`${name} must be an integer (a Number or a BigInt), not ${describe(value)}`);
   }
-  if (value < -(1n << 63n) || value >= 1n << 63n) {
+  if (value < MIN_I64 || value > MAX_I64) {
     throw new RangeError(`${name} must fit in 64 signed bits, not ${value}n`);
   }
   return value;
@@ -77,6 +80,10 @@ function utf8Length(s) {
   }
   return bytes;
 }
+
+// The room a string takes in the module: at most 3 bytes a unit when short, exactly when long,
+// so that a long label needs no more memory than it fills.
+const room = (s) => (s.length <= 4096 ? 3 * s.length : utf8Length(s));
 
 const encoder = new TextEncoder();
 
@@ -124,34 +131,34 @@ class State {
     this.scratchSize = 0;
   }
 
-  // Writes `s` (of `bytes` bytes in UTF-8) and its NUL at `p`; returns the address after them.
-  // Read HEAPU8 afresh: growing the memory replaces it.
-  static write(heap, s, bytes, p) {
-    if (bytes === s.length) {
-      for (let i = 0; i < bytes; ++i) heap[p + i] = s.charCodeAt(i);
-    } else {
-      encoder.encodeInto(s, heap.subarray(p, p + bytes));
+  // Writes `s` and its NUL at `p`, in at most room(s) + 1 bytes; returns the address after them.
+  // ASCII, the common case, is copied in one pass; anything else is encoded.
+  static write(heap, s, p) {
+    const n = s.length;
+    let i = 0;
+    for (; i < n; ++i) {
+      const c = s.charCodeAt(i);
+      if (c >= 0x80) break;
+      heap[p + i] = c;
     }
-    heap[p + bytes] = 0;
-    return p + bytes + 1;
+    const end = i === n ? p + n : p + i + encoder.encodeInto(s.slice(i), heap.subarray(p + i, p + room(s))).written;
+    heap[end] = 0;
+    return end + 1;
   }
 
   // `s` copied into the module's memory; its address, valid until the next call that copies.
   put1(what, s) {
-    const bytes = utf8Length(s);
-    const p = this.reserve(bytes + 1, what);
-    State.write(this.core.HEAPU8, s, bytes, p);
+    const p = this.reserve(room(s) + 1, what);
+    State.write(this.core.HEAPU8, s, p);
     return p;
   }
 
   // The same with two strings: the address of the first; the second's is then `this.second`.
   put2(what, a, b) {
-    const aBytes = utf8Length(a);
-    const bBytes = utf8Length(b);
-    const p = this.reserve(aBytes + bBytes + 2, what);
+    const p = this.reserve(room(a) + room(b) + 2, what);
     const heap = this.core.HEAPU8;
-    this.second = State.write(heap, a, aBytes, p);
-    State.write(heap, b, bBytes, this.second);
+    this.second = State.write(heap, a, p);
+    State.write(heap, b, this.second);
     return p;
   }
 
@@ -162,7 +169,7 @@ class State {
     if (this.scratchSize > KEEP_SCRATCH) this.release();
     if (index < 0) throw new OutOfMemoryError(what);
     if (index !== this.arrivals.length) return this.sync()[index];
-    const arrival = new (fleet ? InfiniteBuses : Arrival)(this, index, size, undefined);
+    const arrival = fleet ? new InfiniteBuses(this, index, size, undefined) : new Arrival(this, index, size, undefined);
     this.arrivals.push(arrival);
     return arrival;
   }
@@ -427,7 +434,7 @@ export class Hotel {
     u64(member, 'member');
     arrival.checkMember(member);
     let room = unsigned(state.core._brenlow_placer_room(session, arrival.index, member));
-    const steps = [{ index: arrival.index, transform: 'seated', room: null, after: room, wrapped: arrival.seatsOdd && member >= 1n << 63n }];
+    const steps = [{ index: arrival.index, transform: 'seated', room: null, after: room, wrapped: arrival.seatsOdd && member >= HALF }];
     for (let i = arrival.index + 1; i < state.arrivals.length; ++i) {
       const after = unsigned(state.core._brenlow_transform_apply(session, i, room));
       // Every renumbering moves a room up (n + k, 2n): a room that came out lower wrapped.

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# The npm package as a user gets it: its tarball installed into an empty project, offline; the
-# README's JavaScript example run exactly as printed, printing exactly the output the README
-# shows; and a TypeScript check against the package's declarations (tsc from web/node_modules,
-# pinned by web/package-lock.json), which must also reject a Number where a BigInt belongs.
+# The npm package as a user gets it: its tarball installed into a new project (npm init -y),
+# offline; the README's JavaScript example saved and run the two ways the README gives
+# (example.mjs, and example.js under "type": "module"), printing exactly the output the README
+# shows; the package from CommonJS (import() on any Node.js, require() where Node.js has it);
+# and a TypeScript check with the settings docs/web.md gives (tsc from web/node_modules, pinned
+# by web/package-lock.json), which must also reject a Number where a BigInt belongs.
 set -euo pipefail
 build=$BRENLOW_WEB_BUILD
 source=$BRENLOW_SOURCE
@@ -33,15 +35,44 @@ block() {
     found == 2 && /^```/ { exit }
     found == 2 { print }' "$source/README.md"
 }
+# block MARKER [FILE]: the same in FILE (default the README).
+docblock() {
+  awk -v marker="$1" '$0 == marker { found = 1; next }
+    found == 1 && /^```/ { found = 2; next }
+    found == 2 && /^```/ { exit }
+    found == 2 { print }' "$2"
+}
 block '<!-- example: javascript -->' >example.mjs
 [[ -s example.mjs ]] || fail "the README shows no JavaScript example (marker <!-- example: javascript -->)"
-printed=$(node example.mjs) || fail "the README's JavaScript example fails"
-[[ "$printed" == "$(block '<!-- output: javascript -->')" ]] ||
-  fail $'the README shows another output than its JavaScript example prints:\n'"$(diff <(block '<!-- output: javascript -->') <(echo "$printed"))"
+expected=$(block '<!-- output: javascript -->')
+printed=$(node example.mjs) || fail "the README's JavaScript example fails as example.mjs"
+[[ "$printed" == "$expected" ]] ||
+  fail $'the README shows another output than its JavaScript example prints:\n'"$(diff <(echo "$expected") <(echo "$printed"))"
+# As example.js, in a project whose package.json says "type": "module".
+node -e "const p=require('./package.json'); p.type='module'; require('fs').writeFileSync('package.json', JSON.stringify(p))"
+cp example.mjs example.js
+[[ "$(node example.js)" == "$expected" ]] || fail 'the example fails as example.js under "type": "module"'
 
-cat >tsconfig.json <<'JSON'
-{ "compilerOptions": { "strict": true, "noEmit": true, "module": "nodenext", "moduleResolution": "nodenext", "target": "es2022", "skipLibCheck": false } }
-JSON
+# From CommonJS: import() on every Node.js the package supports; require() from Node.js 20.19 and
+# 22.12 on, which load ES modules that way.
+cat >imported.cjs <<'JS'
+import('brenlow').then(async ({ createHotel }) => {
+  const hotel = await createHotel();
+  console.log(String(hotel.addBus('blue', 3n).roomOf(2n)));
+  hotel.dispose();
+});
+JS
+[[ "$(node imported.cjs)" == 2 ]] || fail "import('brenlow') fails from CommonJS"
+if node -e 'const [a, b] = process.versions.node.split(".").map(Number); process.exit((a === 20 && b >= 19) || (a === 22 && b >= 12) || a > 22 ? 0 : 1)'; then
+  cat >required.cjs <<'JS'
+const { createHotel } = require('brenlow');
+createHotel().then((hotel) => { console.log(String(hotel.addBus('blue', 3n).roomOf(2n))); hotel.dispose(); });
+JS
+  [[ "$(node --no-warnings required.cjs)" == 2 ]] || fail "require('brenlow') fails on Node.js $(node --version)"
+fi
+
+docblock '<!-- tsconfig -->' "$source/docs/web.md" >tsconfig.json
+[[ -s tsconfig.json ]] || fail "docs/web.md gives no TypeScript settings (marker <!-- tsconfig -->)"
 cat >typed.ts <<'TS'
 import { createHotel, type Arrival, type InfiniteBuses, OutOfMemoryError } from 'brenlow';
 
@@ -52,10 +83,12 @@ const room: bigint = alice.roomOf(0n) + fleet.seatRoom(2n, 3n);
 const who: { arrival: string; member: bigint } = hotel.whoIsInRoom(room);
 const names: string[] = hotel.transforms();
 const size: bigint = hotel.arrivals()[0].size;
-console.log(who, names, size, new OutOfMemoryError('x') instanceof Error);
+const infinite: boolean = hotel.arrivals()[0].infinite;
+const steps = hotel.explainSeatRoom(fleet, 2n, 3n);
+const wrapped: boolean = steps[0].wrapped || steps.some((s) => s.wrapped);
+console.log(who, names, size, infinite, wrapped, new OutOfMemoryError('x') instanceof Error);
 hotel.dispose();
 TS
-node -e "const p=require('./package.json'); p.type='module'; require('fs').writeFileSync('package.json', JSON.stringify(p))"
 "$tsc" -p . || fail "the package's declarations do not type-check a correct program"
 cat >wrong.ts <<'TS'
 import { createHotel } from 'brenlow';
@@ -65,4 +98,4 @@ TS
 if "$tsc" --strict --noEmit --module nodenext --moduleResolution nodenext --target es2022 wrong.ts >/dev/null; then
   fail "the declarations accept a Number where a BigInt belongs"
 fi
-echo "install ok: $(basename "$tarball") installed offline; the README's example prints what it shows; its types check"
+echo "install ok: $(basename "$tarball") installed offline; the README's example prints what it shows as .mjs and .js; CommonJS loads it; its types check with the documented settings"

@@ -346,7 +346,10 @@ test('labels reach the hotel in UTF-8, each as the hotel holds it', async () => 
   const hotel = await createHotel();
   // [label given, label the hotel holds]: a lone surrogate cannot be UTF-8, so it becomes U+FFFD.
   const cases = [['plain', 'plain'], ['é', 'é'], ['日本', '日本'], ['😀', '😀'], ['a\uD800b', 'a\uFFFDb'],
-    ['\uDC00', '\uFFFD'], ['x'.repeat(100000), 'x'.repeat(100000)], ['', '']];
+    ['\uDC00', '\uFFFD'], ['x'.repeat(100000), 'x'.repeat(100000)], ['', ''],
+    // Long ones are measured to the byte before they are copied.
+    ['é'.repeat(5000), 'é'.repeat(5000)], ['😀'.repeat(3000), '😀'.repeat(3000)], ['a\uD800'.repeat(3000), 'a\uFFFD'.repeat(3000)],
+    ['\uDC00x'.repeat(2500), '\uFFFDx'.repeat(2500)]];
   for (const [given, held] of cases) {
     const bus = hotel.addBus(given, 1n);
     const guest = hotel.addGuest({ id: given, kind: given });
