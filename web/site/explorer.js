@@ -134,7 +134,11 @@ function render() {
   drawStack();
   drawChoices();
   drawAnswer();
-  $('narration').textContent = narrationFor(state.admissions);
+  const said = narrationFor(state.admissions);
+  if ($('narration').textContent !== said) {
+    $('narration').textContent = said;
+    $('narration').scrollTop = $('narration').scrollHeight;
+  }
   drawShare();
   drawView();
   if (focusAfter !== null) {

@@ -154,7 +154,7 @@ function buildChart(ticks, work, cap, names) {
   const right = 12;
   const plot = W - left - right;
   const panelH = 92;
-  const gap = 30;
+  const gap = 38;
   const top = 34;
   const n = ticks.length;
   const x = (tick) => left + ((tick - 0.5) * plot) / n;
@@ -185,9 +185,9 @@ function buildChart(ticks, work, cap, names) {
       flooded.has(s.phase) ? `${s.phase}: domain open` : s.phase));
   }
   panels.forEach((panel, k) => {
-    const y0 = top + k * (panelH + gap) + 14;
+    const y0 = top + k * (panelH + gap) + 22;
     const y = (v) => y0 + panelH - (v / panel.max) * panelH;
-    root.append(svg('text', { x: left, y: y0 - 4, class: 'panel-title' }, panel.title));
+    root.append(svg('text', { x: left, y: y0 - 10, class: 'panel-title' }, panel.title));
     root.append(svg('line', { x1: left, x2: W - right, y1: y(0), y2: y(0), class: 'axis' }));
     root.append(svg('line', { x1: left, x2: W - right, y1: y(panel.max), y2: y(panel.max), class: 'grid-line' }));
     root.append(svg('text', { x: left - 4, y: y(panel.max) + 4, 'text-anchor': 'end', class: 'tick-label' }, panel.top));

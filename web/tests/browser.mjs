@@ -2,8 +2,8 @@
 // the walkthrough and reads back the rooms the program reports, asks questions typed as a person
 // types them, follows shared and broken links, goes Back through the history, tries bad input,
 // replays the flood against skarde's transcript, uses the keyboard and a phone-width screen; no
-// console error, and no request beyond the site's own files. Saves a screenshot
-// (build/web/explorer.png).
+// console error, and no request beyond the site's own files. Saves a screenshot of each view
+// (build/web/explorer.png, build/web/flood.png).
 // Exits 77 (skipped) with the reason when chromium or puppeteer-core is missing.
 import assert from 'node:assert/strict';
 import { readFile } from 'node:fs/promises';
@@ -418,6 +418,11 @@ try {
   await page.reload();
   await page.waitForSelector('body[data-ready="true"]');
   await page.screenshot({ path: join(build, 'explorer.png'), clip: { x: 0, y: 0, width: 1200, height: 1250 } });
+  await page.goto(`${origin}/#v=flood&t=9`);
+  await page.reload();
+  await page.waitForSelector('#flood-view[data-tick="9"]');
+  const chart = await page.$eval('#flood-view', (e) => { const r = e.getBoundingClientRect(); return { y: r.top + window.scrollY, height: r.height }; });
+  await page.screenshot({ path: join(build, 'flood.png'), clip: { x: 0, y: chart.y, width: 1200, height: Math.min(chart.height, 1100) } });
 } finally {
   await closeBrowser();
   server.close();
