@@ -2,13 +2,13 @@
 # The ledger in WebAssembly against the native ledger, side by side in one run: the same
 # admissions and query loop (web/bench/query_bench.cpp) built natively and for node, on the same
 # seeded hotel of ADMISSIONS admissions (default 100000: guests, buses and infinite buses and
-# fleets, labels made in the loop, the best of 3 hotels) and the same 65 536 queries, then the
+# fleets, labels made in the loop, the best of 5 hotels) and the same 65 536 queries, then the
 # same admissions and queries through JavaScript calls (web/bench/query-bench.mjs: the package's
 # API, the module's exports, and one bare call); ROUNDS rounds (default 5), the order rotating
 # every round. Then the time
 # until the explorer shows its first rooms (web/bench/first-rooms.mjs, 10 loads in chromium).
 # Prints every round and, per figure, the range over the rounds.
-# Usage: [ROUNDS=5] [ADMISSIONS=100000] bench/compare-web.sh
+# Usage: [ROUNDS=5] [ADMISSIONS=100000] [ADMIT_ROUNDS=10] bench/compare-web.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
 rounds=${ROUNDS:-5}
@@ -23,6 +23,12 @@ run() {
     native) "$build/test/native-query-bench" "$admissions" ;;
     wasm) node --no-experimental-fetch "$build/test/wasm-query-bench.js" "$admissions" ;;
     js) node web/bench/query-bench.mjs "$build" "$admissions" ;;
+  esac
+}
+run_admissions() {
+  case "$1" in
+    native) "$build/test/native-query-bench" "$admissions" admissions ;;
+    js) node web/bench/query-bench.mjs "$build" "$admissions" admissions ;;
   esac
 }
 results=$(mktemp)
@@ -49,5 +55,23 @@ for field in whoIsInRoom_ns roomOf_ns; do
 done
 echo "admission (ns): native $(range native admit_ns <<<"$json"), wasm $(range wasm admit_ns <<<"$json") ($(ratio admit_ns admit_ns wasm <<<"$json")), through the package $(range js package_admit_ns <<<"$json") ($(ratio admit_ns package_admit_ns js <<<"$json"))"
 echo "one call from JavaScript into the module: $(range js call_ns <<<"$json") ns"
+echo "--- admissions alone ($admissions a hotel, the best of 5 hotels), native and through the package, in alternating pairs"
+pairs=${ADMIT_ROUNDS:-$((2 * rounds))}
+ratios=()
+for ((pair = 0; pair < pairs; ++pair)); do
+  if ((pair % 2 == 0)); then
+    native=$(run_admissions native)
+    js=$(run_admissions js)
+  else
+    js=$(run_admissions js)
+    native=$(run_admissions native)
+  fi
+  n=$(jq -r .admit_ns <<<"$native")
+  j=$(jq -r .package_admit_ns <<<"$js")
+  ratio=$(jq -n --argjson j "$j" --argjson n "$n" '$j / $n * 100 | round / 100')
+  ratios+=("$ratio")
+  echo "pair $((pair + 1)): native $n ns, package $j ns: ${ratio}x"
+done
+echo "package/native per pair: $(printf '%s\n' "${ratios[@]}" | sort -n | sed -n '1p;$p' | paste -sd-)x over $pairs pairs"
 echo "--- time until the explorer shows its first rooms"
 node web/bench/first-rooms.mjs "$build" 10

@@ -3,7 +3,8 @@
 // module's own exports (the ledger in WebAssembly, BigInt in and out) and through the package's
 // API (arguments checked, the answer built as an object), and the cost of one call from
 // JavaScript into the module (an export that only reads a count). Prints one JSON line.
-// Usage: node query-bench.mjs BUILD_DIR [ADMISSIONS]
+// Usage: node query-bench.mjs BUILD_DIR [ADMISSIONS [admissions]] (with "admissions", only the
+// package's admissions are timed)
 import { readFile } from 'node:fs/promises';
 
 import { Draw } from '../tests/scenario.mjs';
@@ -39,7 +40,7 @@ function admitAll(admit) {
 }
 
 // The package: the same hotel through its API, the planned admissions as a user writes them,
-// timed first, as query_bench.cpp times them (the best of 3 hotels, each disposed of untimed);
+// timed first, as query_bench.cpp times them (the best of 5 hotels, each disposed of untimed);
 // the last is kept for the queries.
 function admitPackage(hotel) {
   for (let i = 0; i < planned.length; ++i) {
@@ -53,13 +54,20 @@ function admitPackage(hotel) {
 }
 let hotel;
 let packageAdmit = Infinity;
-for (let round = 0; round < 3; ++round) {
+for (let round = 0; round < 5; ++round) {
   hotel?.dispose();
   const start = process.hrtime.bigint();
   hotel = await createHotel();
   admitPackage(hotel);
   packageAdmit = Math.min(packageAdmit, Number(process.hrtime.bigint() - start) / admissions);
 }
+// "admissions": the admissions alone, for runs that alternate quickly with the native ones.
+if (process.argv[4] === 'admissions') {
+  console.log(JSON.stringify({ side: 'js', admissions, package_admit_ns: Number(packageAdmit.toFixed(2)) }));
+  hotel.dispose();
+  process.exit(0);
+}
+
 // The module's exports: a session, labels copied in by hand.
 const session = core._brenlow_hotel_new();
 const withLabel = (label, f) => {

@@ -3,13 +3,15 @@
 // from this one source: natively, and as WebAssembly run by node (wasm-query-bench.js), so the
 // two time the same code on the same hotel and queries; web/bench/query-bench.mjs times the
 // same again through JavaScript calls. Prints one JSON line.
-// Usage: native-query-bench [ADMISSIONS], node wasm-query-bench.js [ADMISSIONS]
+// Usage: native-query-bench [ADMISSIONS [admissions]], node wasm-query-bench.js [ADMISSIONS]
+// (with "admissions", only the admissions are timed)
 #include <algorithm>
 #include <array>
 #include <chrono>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -50,12 +52,12 @@ double time(const Ask& ask) {
   return slices[slices.size() / 2];
 }
 
-// Nanoseconds per admission: the best of 3 hotels of the planned admissions, each built with its
+// Nanoseconds per admission: the best of 5 hotels of the planned admissions, each built with its
 // labels made in the loop (the hotel's teardown untimed).
 double admitTime(const std::vector<bench::Admission>& planned) {
   using Clock = std::chrono::steady_clock;
   double best = 0.0;
-  for (int round = 0; round < 3; ++round) {
+  for (int round = 0; round < 5; ++round) {
     const auto start = Clock::now();
     brenlow::Hotel hotel = brenlow::Hotel::New();
     bench::admit(hotel, planned);
@@ -73,6 +75,17 @@ int main(int argc, char** argv) {
   scenario::Draw draw(bench::kSeed);
   const std::vector<bench::Admission> planned = bench::plan(draw, admissions);
   const double admit = admitTime(planned);
+#ifdef __EMSCRIPTEN__
+  const char* side = "wasm";
+#else
+  const char* side = "native";
+#endif
+  // "admissions": the admissions alone, for runs that alternate quickly with the package's.
+  if (argc > 2 && std::string_view(argv[2]) == "admissions") {
+    std::printf("{\"side\":\"%s\",\"admissions\":%zu,\"admit_ns\":%.2f}\n", side, admissions,
+                admit);
+    return 0;
+  }
   brenlow::Hotel hotel = brenlow::Hotel::New();
   bench::admit(hotel, planned);
   std::vector<std::uint64_t> rooms;
@@ -95,11 +108,6 @@ int main(int argc, char** argv) {
   const double who = time([&](std::size_t q) { return hotel.WhoIsInRoom(rooms[q]).Member; });
   const double roomOf =
       time([&](std::size_t q) { return arrivals[members[q].first].RoomOf(members[q].second); });
-#ifdef __EMSCRIPTEN__
-  const char* side = "wasm";
-#else
-  const char* side = "native";
-#endif
   std::printf(
       "{\"side\":\"%s\",\"admissions\":%zu,\"whoIsInRoom_ns\":%.2f,\"roomOf_ns\":%.2f,"
       "\"admit_ns\":%.2f}\n",

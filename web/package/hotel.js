@@ -104,6 +104,23 @@ class State {
     this.scratch = 0;
     this.scratchSize = 0;
     this.second = 0;
+    // The calls admissions and queries make, looked up once: the module object keeps its
+    // properties in a dictionary, slower to search on every call.
+    this.addGuest = core._brenlow_add_guest;
+    this.addBus = core._brenlow_add_bus;
+    this.addInfiniteBus = core._brenlow_add_infinite_bus;
+    this.addInfiniteBuses = core._brenlow_add_infinite_buses;
+    this.roomOf = core._brenlow_room_of;
+    this.who = core._brenlow_who;
+    this.whoLabel = core._brenlow_who_label;
+    this.view = core.HEAPU8;
+  }
+
+  // The module's memory as bytes. Growing the memory detaches the old view, which then has no
+  // bytes: it is looked up again.
+  heap() {
+    if (this.view.byteLength === 0) this.view = this.core.HEAPU8;
+    return this.view;
   }
 
   live() {
@@ -149,14 +166,14 @@ class State {
   // `s` copied into the module's memory; its address, valid until the next call that copies.
   put1(what, s) {
     const p = this.reserve(room(s) + 1, what);
-    State.write(this.core.HEAPU8, s, p);
+    State.write(this.heap(), s, p);
     return p;
   }
 
   // The same with two strings: the address of the first; the second's is then `this.second`.
   put2(what, a, b) {
     const p = this.reserve(room(a) + room(b) + 2, what);
-    const heap = this.core.HEAPU8;
+    const heap = this.heap();
     this.second = State.write(heap, a, p);
     State.write(heap, b, this.second);
     return p;
@@ -266,7 +283,7 @@ export class Arrival {
     const state = this.#state;
     const session = state.live();
     this.checkMember(member);
-    return unsigned(state.core._brenlow_room_of(session, this.#index, member));
+    return unsigned(state.roomOf(session, this.#index, member));
   }
 
   /** @internal RangeError unless `member` is one of this party's. */
@@ -334,7 +351,7 @@ export class Hotel {
     const state = this.#state;
     const session = state.live();
     const p = state.put2('the guest', id, kind);
-    return state.adopt('the guest', state.core._brenlow_add_guest(session, p, state.second, vcpu, memMB), 1n, false);
+    return state.adopt('the guest', state.addGuest(session, p, state.second, vcpu, memMB), 1n, false);
   }
 
   /** Admits a bus of k members into rooms 0 .. k-1: label "bus:" + label. */
@@ -344,7 +361,7 @@ export class Hotel {
     const state = this.#state;
     const session = state.live();
     const p = state.put1('the bus', label);
-    return state.adopt('the bus', state.core._brenlow_add_bus(session, p, k), k, false);
+    return state.adopt('the bus', state.addBus(session, p, k), k, false);
   }
 
   /** Admits an infinite bus, member m into room 2m + 1: label "inf-bus:" + label. */
@@ -353,7 +370,7 @@ export class Hotel {
     const state = this.#state;
     const session = state.live();
     const p = state.put1('the infinite bus', label);
-    return state.adopt('the infinite bus', state.core._brenlow_add_infinite_bus(session, p), -1n, false);
+    return state.adopt('the infinite bus', state.addInfiniteBus(session, p), -1n, false);
   }
 
   /** Admits infinitely many infinite buses: label "inf-buses:" + label. */
@@ -362,7 +379,7 @@ export class Hotel {
     const state = this.#state;
     const session = state.live();
     const p = state.put1('the fleet', label);
-    return state.adopt('the fleet', state.core._brenlow_add_infinite_buses(session, p), -1n, true);
+    return state.adopt('the fleet', state.addInfiniteBuses(session, p), -1n, true);
   }
 
   /** Who holds `room`: the party's label and the member within it. */
@@ -375,9 +392,8 @@ export class Hotel {
   occupant(room) {
     u64(room, 'room');
     const state = this.#state;
-    const { core } = state;
-    const member = unsigned(core._brenlow_who(state.live(), room));
-    return { arrival: state.byAddress(core._brenlow_who_label(state.session)), member };
+    const member = unsigned(state.who(state.live(), room));
+    return { arrival: state.byAddress(state.whoLabel(state.session)), member };
   }
 
   /** Every arrival in admission order; [0] is the founding residents. */
