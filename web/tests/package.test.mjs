@@ -369,7 +369,7 @@ test("labels reach the hotel whole while its memory grows", async () => {
   const core = await createSmallCore({ wasmBinary: smallBinary });
   const before = core.HEAPU8.length;
   const hotel = await makeCreateHotel(async () => core)();
-  const label = (i) => `${i}:${'é'.repeat(i % 7)}${'x'.repeat(60)}`;
+  const label = (i) => `${i}:${'é'.repeat(i % 7)}${'x'.repeat(200)}`;
   for (let i = 0; i < 3000; ++i) hotel.addBus(label(i), BigInt(i));
   assert.ok(core.HEAPU8.length > before, 'the memory grew');
   hotel.arrivals().slice(1).forEach((a, i) => assert.equal(a.label, `bus:${label(i)}`));
