@@ -63,27 +63,12 @@ function i64(value, name) {
 // The module returns 64-bit answers signed: those of 2^63 and above come back negative.
 const unsigned = (x) => BigInt.asUintN(64, x);
 
-// The bytes of `s` in UTF-8 (a lone surrogate as U+FFFD's three).
-function utf8Length(s) {
-  let bytes = s.length;
-  for (let i = 0; i < s.length; ++i) {
-    const c = s.charCodeAt(i);
-    if (c < 0x80) continue;
-    if (c < 0x800) {
-      bytes += 1;
-    } else if (c >= 0xd800 && c <= 0xdbff && i + 1 < s.length && (s.charCodeAt(i + 1) & 0xfc00) === 0xdc00) {
-      bytes += 2; // a pair: four bytes for two units
-      ++i;
-    } else {
-      bytes += 2;
-    }
-  }
-  return bytes;
-}
-
-// The room a string takes in the module: at most 3 bytes a unit when short, exactly when long,
-// so that a long label needs no more memory than it fills.
-const room = (s) => (s.length <= 4096 ? 3 * s.length : utf8Length(s));
+// Strings longer than this are encoded whole before memory is reserved for them, so that they
+// take exactly their size; shorter ones are copied straight into at most 3 bytes a unit.
+const LONG = 64;
+const encodeLong = (s) => (s.length > LONG ? encoder.encode(s) : null);
+// The most bytes `s` takes in UTF-8: exactly, when it was encoded whole.
+const bound = (s, long) => (long === null ? 3 * s.length : long.length);
 
 const encoder = new TextEncoder();
 
@@ -113,14 +98,11 @@ class State {
     this.roomOf = core._brenlow_room_of;
     this.who = core._brenlow_who;
     this.whoLabel = core._brenlow_who_label;
-    this.view = core.HEAPU8;
   }
 
-  // The module's memory as bytes. Growing the memory detaches the old view, which then has no
-  // bytes: it is looked up again.
+  // The module's memory as bytes, looked up on every use: growing the memory replaces it.
   heap() {
-    if (this.view.byteLength === 0) this.view = this.core.HEAPU8;
-    return this.view;
+    return this.core.HEAPU8;
   }
 
   live() {
@@ -133,7 +115,7 @@ class State {
   // At least `bytes` of scratch memory, or an OutOfMemoryError naming `what`.
   reserve(bytes, what) {
     if (bytes <= this.scratchSize) return this.scratch;
-    const size = Math.max(bytes, 2 * this.scratchSize, 256);
+    const size = Math.max(bytes, 2 * this.scratchSize);
     const p = this.core._malloc(size);
     if (p === 0) throw new OutOfMemoryError(what);
     this.release();
@@ -143,13 +125,14 @@ class State {
   }
 
   release() {
-    if (this.scratch !== 0) this.core._free(this.scratch);
+    this.core._free(this.scratch); // free(0) does nothing
     this.scratch = 0;
     this.scratchSize = 0;
   }
 
-  // Writes `s` and its NUL at `p`, in at most room(s) + 1 bytes; returns the address after them.
-  // ASCII, the common case, is copied in one pass; anything else is encoded.
+  // Writes the short string `s` and its NUL at `p`, in at most 3 * s.length + 1 bytes; returns
+  // the address after them. ASCII, the common case, is copied in one pass; anything else is
+  // encoded.
   static write(heap, s, p) {
     const n = s.length;
     let i = 0;
@@ -158,24 +141,36 @@ class State {
       if (c >= 0x80) break;
       heap[p + i] = c;
     }
-    const end = i === n ? p + n : p + i + encoder.encodeInto(s.slice(i), heap.subarray(p + i, p + room(s))).written;
+    const end = i === n ? p + n : p + i + encoder.encodeInto(s.slice(i), heap.subarray(p + i, p + 3 * n)).written;
     heap[end] = 0;
     return end + 1;
   }
 
+  // Writes `s` (its UTF-8 `long` when it was encoded whole) and its NUL at `p`; returns the
+  // address after them.
+  place(s, long, p) {
+    const heap = this.heap();
+    if (long === null) return State.write(heap, s, p);
+    heap.set(long, p);
+    heap[p + long.length] = 0;
+    return p + long.length + 1;
+  }
+
   // `s` copied into the module's memory; its address, valid until the next call that copies.
   put1(what, s) {
-    const p = this.reserve(room(s) + 1, what);
-    State.write(this.heap(), s, p);
+    const long = encodeLong(s);
+    const p = this.reserve(bound(s, long) + 1, what);
+    this.place(s, long, p);
     return p;
   }
 
   // The same with two strings: the address of the first; the second's is then `this.second`.
   put2(what, a, b) {
-    const p = this.reserve(room(a) + room(b) + 2, what);
-    const heap = this.heap();
-    this.second = State.write(heap, a, p);
-    State.write(heap, b, this.second);
+    const longA = encodeLong(a);
+    const longB = encodeLong(b);
+    const p = this.reserve(bound(a, longA) + bound(b, longB) + 2, what);
+    this.second = this.place(a, longA, p);
+    this.place(b, longB, this.second);
     return p;
   }
 
@@ -184,8 +179,7 @@ class State {
   // from the module when first asked for, so that an admission keeps one small object.
   adopt(what, index, size, fleet) {
     if (this.scratchSize > KEEP_SCRATCH) this.release();
-    if (index < 0) throw new OutOfMemoryError(what);
-    if (index !== this.arrivals.length) return this.sync()[index];
+    if (index === -1) throw new OutOfMemoryError(what);
     const arrival = fleet ? new InfiniteBuses(this, index, size, undefined) : new Arrival(this, index, size, undefined);
     this.arrivals.push(arrival);
     return arrival;
@@ -203,31 +197,17 @@ class State {
     return this.core.UTF8ToString(p);
   }
 
-  // Records the arrivals the hotel holds beyond those already known, read from the module.
-  sync() {
-    const { core, session } = this;
-    const count = core._brenlow_arrivals(session);
-    for (let i = this.arrivals.length; i < count; ++i) {
-      const label = core.UTF8ToString(core._brenlow_label(session, i));
-      const finite = label.startsWith('bus:') || label.startsWith('guest:');
-      const size = finite ? unsigned(core._brenlow_size(session, i)) : -1n;
-      const fleet = label.startsWith('inf-buses:');
-      this.arrivals.push(new (fleet ? InfiniteBuses : Arrival)(this, i, size, label));
-    }
-    return this.arrivals;
-  }
-
   // The arrival whose label lies at `address` in the module's memory.
   byAddress(address) {
-    let arrival = this.byLabelAddress.get(address);
-    if (arrival === undefined) {
-      const { core, session } = this;
-      for (; this.addressed < this.arrivals.length; ++this.addressed) {
-        this.byLabelAddress.set(core._brenlow_label(session, this.addressed), this.arrivals[this.addressed]);
-      }
-      arrival = this.byLabelAddress.get(address);
+    return this.byLabelAddress.get(address) ?? this.addressAll(address);
+  }
+
+  // Records the label address of every arrival not yet recorded; the arrival at `address`.
+  addressAll(address) {
+    for (; this.addressed < this.arrivals.length; ++this.addressed) {
+      this.byLabelAddress.set(this.core._brenlow_label(this.session, this.addressed), this.arrivals[this.addressed]);
     }
-    return arrival;
+    return this.byLabelAddress.get(address);
   }
 }
 
@@ -303,7 +283,7 @@ export class Arrival {
 
   /** @internal Whether its placer doubles the member (2m + 1), so that it can wrap. */
   get seatsOdd() {
-    return this.#size < 0n && this.#index > 0;
+    return this.infinite && this.#index > 0;
   }
 }
 
@@ -334,7 +314,7 @@ export class Hotel {
   constructor(core, session) {
     const state = new State(core, session);
     state.hotel = this;
-    state.sync();
+    state.arrivals.push(new Arrival(state, 0, -1n, undefined)); // the founding residents
     this.#state = state;
     Object.freeze(this);
   }

@@ -172,7 +172,7 @@ test('bad input is refused before it reaches the ledger, and the hotel is unchan
     assert.throws(() => call(hotel), (e) => e.message.includes(text), `${call} says "${text}"`);
   }
   const other = await createHotel();
-  assert.throws(() => hotel.explainRoomOf(other.arrivals()[0], 0n), /arrival of this hotel/);
+  assert.throws(() => hotel.explainRoomOf(other.arrivals()[0], 0n), /^Error: arrival must be an arrival of this hotel$/);
   other.dispose();
   assert.deepEqual([hotel.transforms(), [0n, 1n, 12n, MAX].map((r) => hotel.whoIsInRoom(r))], before);
   hotel.dispose();
@@ -233,6 +233,8 @@ test('handles are frozen, and labels find the newest of their parties', async ()
     assert.throws(() => { object[key] = 0; }, TypeError, `assigning ${key}`);
   }
   assert.equal(alice.index, 1);
+  assert.equal(alice.hotel, hotel);
+  assert.equal(fleet.hotel, hotel);
   const older = hotel.arrival('bus:blue');
   const newer = hotel.addBus('blue', 7n);
   assert.notEqual(older, newer);
@@ -337,7 +339,14 @@ test('an explanation says which steps wrapped past 2^64', async () => {
   assert.equal(hotel.explainSeatRoom(fleet, 6074000999n, 0n)[0].wrapped, false);
   assert.equal(hotel.explainSeatRoom(fleet, 6074001000n, 0n)[0].wrapped, true);
   assert.equal(hotel.explainSeatRoom(fleet, 0n, MAX)[0].wrapped, true, 'right modulo 2^64 only');
-  assert.throws(() => hotel.explainSeatRoom(ghosts, 0n, 0n), /fleet of this hotel/);
+  assert.throws(() => hotel.explainSeatRoom(ghosts, 0n, 0n), /^Error: fleet must be a fleet of this hotel$/);
+  // The fold of (3327948883, 2746052116) is 2^64 exactly; that of (0, 6074000999) passes 2^64
+  // only by its seat.
+  assert.equal(hotel.explainSeatRoom(fleet, 3327948883n, 2746052116n)[0].wrapped, true);
+  assert.equal(hotel.explainSeatRoom(fleet, 0n, 6074000999n)[0].wrapped, true);
+  // A bus seats member m in room m: never past 2^64.
+  const huge = hotel.addBus('huge', MAX);
+  assert.deepEqual(wrapped(hotel.explainRoomOf(huge, TOP)), [false]);
   assert.throws(() => hotel.explainSeatRoom(fleet, -1n, 0n), RangeError);
   hotel.dispose();
 });
@@ -346,7 +355,7 @@ test('labels reach the hotel in UTF-8, each as the hotel holds it', async () => 
   const hotel = await createHotel();
   // [label given, label the hotel holds]: a lone surrogate cannot be UTF-8, so it becomes U+FFFD.
   const cases = [['plain', 'plain'], ['é', 'é'], ['日本', '日本'], ['😀', '😀'], ['a\uD800b', 'a\uFFFDb'],
-    ['\uDC00', '\uFFFD'], ['x'.repeat(100000), 'x'.repeat(100000)], ['', ''],
+    ['\uDC00', '\uFFFD'], ['x'.repeat(10000), 'x'.repeat(10000)], ['', ''], ['\u007f\u0080', '\u007f\u0080'],
     // Long ones are measured to the byte before they are copied.
     ['é'.repeat(5000), 'é'.repeat(5000)], ['😀'.repeat(3000), '😀'.repeat(3000)], ['a\uD800'.repeat(3000), 'a\uFFFD'.repeat(3000)],
     ['\uDC00x'.repeat(2500), '\uFFFDx'.repeat(2500)]];
@@ -369,11 +378,55 @@ test("labels reach the hotel whole while its memory grows", async () => {
   const core = await createSmallCore({ wasmBinary: smallBinary });
   const before = core.HEAPU8.length;
   const hotel = await makeCreateHotel(async () => core)();
-  const label = (i) => `${i}:${'é'.repeat(i % 7)}${'x'.repeat(200)}`;
-  for (let i = 0; i < 3000; ++i) hotel.addBus(label(i), BigInt(i));
+  const label = (i) => `${i}:${'é'.repeat(i % 3)}`;
+  for (let i = 0; i < 8000; ++i) hotel.addBus(label(i), BigInt(i));
   assert.ok(core.HEAPU8.length > before, 'the memory grew');
   hotel.arrivals().slice(1).forEach((a, i) => assert.equal(a.label, `bus:${label(i)}`));
   hotel.dispose();
+});
+
+test('strings travel through one block of module memory, never past its end', async () => {
+  const real = await createCore({ wasmBinary: await readFile(`${pkg}/brenlow-core.wasm`) });
+  const blocks = []; // [address, size] of each block asked for
+  const freed = [];
+  const core = new Proxy(real, {
+    get: (target, key) => {
+      if (key === '_malloc') return (n) => { const p = target._malloc(n); blocks.push([p, n]); return p; };
+      if (key === '_free') return (p) => { if (p !== 0) freed.push(p); target._free(p); };
+      return Reflect.get(target, key);
+    },
+  });
+  const hotel = await makeCreateHotel(async () => core)();
+  const utf8 = (t) => Buffer.byteLength(t);
+  // Each admission either reuses the block or asks for one that holds its strings and NULs.
+  const admit = (what, strings) => {
+    const before = blocks.length;
+    what();
+    if (blocks.length > before) assert.ok(blocks.at(-1)[1] >= strings.reduce((n, t) => n + utf8(t) + 1, 0), `${strings}`);
+    return blocks.length - before;
+  };
+  assert.equal(admit(() => hotel.addBus('x'.repeat(10), 1n), ['x'.repeat(10)]), 1);
+  assert.equal(admit(() => hotel.addBus('y'.repeat(10), 1n), ['y'.repeat(10)]), 0, 'a string of the same bound reuses the block');
+  for (let i = 0; i < 1000; ++i) {
+    const label = `${'é'.repeat(i % 5)}${i}`;
+    admit(() => hotel.addGuest({ id: label, kind: '日本' }), [label, '日本']);
+    admit(() => hotel.addInfiniteBus(label), [label]);
+  }
+  admit(() => hotel.addGuest({ id: 'é'.repeat(64), kind: '日'.repeat(64) }), ['é'.repeat(64), '日'.repeat(64)]);
+  assert.ok(blocks.length <= 10, `${blocks.length} blocks for 2000 admissions: the block grows by doubling`);
+  assert.deepEqual(freed, blocks.slice(0, -1).map(([p]) => p), 'each outgrown block is freed');
+  // A block of 64 KiB stays for the next admission; a larger one is given back at once.
+  admit(() => hotel.addBus('z'.repeat((64 << 10) - 1), 1n), ['z'.repeat((64 << 10) - 1)]);
+  assert.equal(blocks.at(-1)[1], 64 << 10);
+  assert.ok(!freed.includes(blocks.at(-1)[0]), 'kept');
+  admit(() => hotel.addBus('w'.repeat(100 << 10), 1n), ['w'.repeat(100 << 10)]);
+  assert.equal(freed.at(-1), blocks.at(-1)[0], 'given back');
+  hotel.dispose();
+  // A long label takes its own size, not three bytes a character: 700 KiB, twice over in the
+  // hotel and on its way in, fit a module of 2 MiB.
+  const small = await smallModule()();
+  assert.equal(small.addBus('v'.repeat(700 << 10), 1n).label.length, (700 << 10) + 4);
+  small.dispose();
 });
 
 test('every hotel and walkthrough shares one module instance', async () => {
@@ -428,6 +481,8 @@ test('an allocation the module refuses is an OutOfMemoryError, and the hotel is 
   const admissions = [
     ['_malloc', (h) => h.addBus('blue', 3n), 'the bus'],
     ['_malloc', (h) => h.addGuest({ id: 'alice' }), 'the guest'],
+    ['_malloc', (h) => h.addInfiniteBus('ghost'), 'the infinite bus'],
+    ['_malloc', (h) => h.addInfiniteBuses('fleet'), 'the fleet'],
     ['_brenlow_add_guest', (h) => h.addGuest({ id: 'alice' }), 'the guest'],
     ['_brenlow_add_bus', (h) => h.addBus('blue', 3n), 'the bus'],
     ['_brenlow_add_infinite_bus', (h) => h.addInfiniteBus('ghost'), 'the infinite bus'],
