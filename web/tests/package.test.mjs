@@ -412,7 +412,8 @@ test('strings travel through one block of module memory, never past its end', as
     admit(() => hotel.addGuest({ id: label, kind: '日本' }), [label, '日本']);
     admit(() => hotel.addInfiniteBus(label), [label]);
   }
-  admit(() => hotel.addGuest({ id: 'é'.repeat(64), kind: '日'.repeat(64) }), ['é'.repeat(64), '日'.repeat(64)]);
+  // Two strings of three bytes a character: each takes all the room it may.
+  assert.equal(admit(() => hotel.addGuest({ id: '日'.repeat(64), kind: '本'.repeat(64) }), ['日'.repeat(64), '本'.repeat(64)]), 1);
   assert.ok(blocks.length <= 10, `${blocks.length} blocks for 2000 admissions: the block grows by doubling`);
   assert.deepEqual(freed, blocks.slice(0, -1).map(([p]) => p), 'each outgrown block is freed');
   // A block of 64 KiB stays for the next admission; a larger one is given back at once.
