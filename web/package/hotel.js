@@ -197,11 +197,6 @@ class State {
     return this.core.UTF8ToString(p);
   }
 
-  // The arrival whose label lies at `address` in the module's memory.
-  byAddress(address) {
-    return this.byLabelAddress.get(address) ?? this.addressAll(address);
-  }
-
   // Records the label address of every arrival not yet recorded; the arrival at `address`.
   addressAll(address) {
     for (; this.addressed < this.arrivals.length; ++this.addressed) {
@@ -221,13 +216,13 @@ const exactFold = (bus, seat) => ((bus + seat) * (bus + seat + 1n)) / 2n + seat;
 export class Arrival {
   #state;
   #index;
-  #size;
+  #members; // the first member it does not have: its size, or 2^64 for an infinite party
   #label; // read from the module when first asked for
   /** @internal */
   constructor(state, index, size, label) {
     this.#state = state;
     this.#index = index;
-    this.#size = size;
+    this.#members = size < 0n ? LIMIT : size;
     this.#label = label;
   }
 
@@ -249,12 +244,12 @@ export class Arrival {
 
   /** Its members: 1n for a guest, k (0n to 2n ** 64n - 1n) for a bus, -1n for an infinite party. */
   get size() {
-    return this.#size;
+    return this.infinite ? -1n : this.#members;
   }
 
   /** Whether it has infinitely many members (then size is -1n). */
   get infinite() {
-    return this.#size < 0n;
+    return this.#members === LIMIT;
   }
 
   /** The room `member` holds now. A finite party's member must be below its size (RangeError). */
@@ -262,18 +257,22 @@ export class Arrival {
     u64(member, 'member');
     const state = this.#state;
     const session = state.live();
-    this.checkMember(member);
+    // One comparison: every member of an infinite party lies below 2^64.
+    if (member >= this.#members) this.refuse(member);
     return unsigned(state.roomOf(session, this.#index, member));
   }
 
   /** @internal RangeError unless `member` is one of this party's. */
   checkMember(member) {
-    const size = this.#size;
-    if (size >= 0n && member >= size) {
-      throw new RangeError(size === 0n
-        ? `member ${member}n does not exist: ${this.label} has no members`
-        : `member must be below ${this.label}'s size, ${size}n (members 0n to ${size - 1n}n), not ${member}n`);
-    }
+    if (member >= this.#members) this.refuse(member);
+  }
+
+  /** @internal The RangeError for a member this finite party does not have. */
+  refuse(member) {
+    const size = this.#members;
+    throw new RangeError(size === 0n
+      ? `member ${member}n does not exist: ${this.label} has no members`
+      : `member must be below ${this.label}'s size, ${size}n (members 0n to ${size - 1n}n), not ${member}n`);
   }
 
   /** @internal */
@@ -373,7 +372,8 @@ export class Hotel {
     u64(room, 'room');
     const state = this.#state;
     const member = unsigned(state.who(state.live(), room));
-    return { arrival: state.byAddress(state.whoLabel(state.session)), member };
+    const address = state.whoLabel(state.session);
+    return { arrival: state.byLabelAddress.get(address) ?? state.addressAll(address), member };
   }
 
   /** Every arrival in admission order; [0] is the founding residents. */
