@@ -51,8 +51,8 @@ void appendPhase(std::string& json, std::string_view title,
     std::snprintf(
         field, sizeof field,
         "%s{\"name\":\"%s\",\"role\":\"%s\",\"workPerTick\":\"%.1f\",\"workInPhase\":%" PRId64
-        ",\"ticks\":%" PRId64 ",\"budget\":%" PRId64 "}",
-        first ? "" : ",", r.Name.c_str(), r.Role.c_str(), r.WorkPerTick, r.WorkInPhase, r.Ticks,
+        ",\"budget\":%" PRId64 "}",
+        first ? "" : ",", r.Name.c_str(), r.Role.c_str(), r.WorkPerTick, r.WorkInPhase,
         r.BudgetPerTick);
     json += field;
     first = false;
@@ -68,9 +68,8 @@ void appendAccounting(std::string& json, const skarde::Simulation& sim) {
   for (const skarde::Process& p : sim.Processes()) {
     std::snprintf(field, sizeof field,
                   "%s{\"name\":\"%s\",\"injected\":%" PRId64 ",\"queue\":%" PRId64
-                  ",\"overflow\":%" PRId64 ",\"budget\":%" PRId64 "}",
-                  first ? "" : ",", p.Name.c_str(), p.VirtualQueued, p.VirtualQueue, p.Overflow,
-                  p.AttentionBudget);
+                  ",\"overflow\":%" PRId64 "}",
+                  first ? "" : ",", p.Name.c_str(), p.VirtualQueued, p.VirtualQueue, p.Overflow);
     json += field;
     first = false;
   }

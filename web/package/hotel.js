@@ -3,7 +3,7 @@
 // module, so bad input throws (TypeError, RangeError or Error, naming the argument) and leaves
 // the hotel as it was. Rooms, members and bus sizes are BigInts from 0n to 2n ** 64n - 1n.
 
-const LIMIT = 1n << 64n;
+const LIMIT = 1n << 64n; // also the member count of an infinite party: it has every member
 const MIN_I64 = -(1n << 63n);
 const MAX_I64 = (1n << 63n) - 1n;
 const HALF = 1n << 63n;
@@ -63,14 +63,14 @@ function i64(value, name) {
 // The module returns 64-bit answers signed: those of 2^63 and above come back negative.
 const unsigned = (x) => BigInt.asUintN(64, x);
 
+const encoder = new TextEncoder();
+
 // Strings longer than this are encoded whole before memory is reserved for them, so that they
 // take exactly their size; shorter ones are copied straight into at most 3 bytes a unit.
 const LONG = 64;
 const encodeLong = (s) => (s.length > LONG ? encoder.encode(s) : null);
 // The most bytes `s` takes in UTF-8: exactly, when it was encoded whole.
 const bound = (s, long) => (long === null ? 3 * s.length : long.length);
-
-const encoder = new TextEncoder();
 
 // Scratch memory beyond this is given back after the admission that needed it.
 const KEEP_SCRATCH = 64 << 10;
@@ -98,11 +98,6 @@ class State {
     this.roomOf = core._brenlow_room_of;
     this.who = core._brenlow_who;
     this.whoLabel = core._brenlow_who_label;
-  }
-
-  // The module's memory as bytes, looked up on every use: growing the memory replaces it.
-  heap() {
-    return this.core.HEAPU8;
   }
 
   live() {
@@ -149,7 +144,7 @@ class State {
   // Writes `s` (its UTF-8 `long` when it was encoded whole) and its NUL at `p`; returns the
   // address after them.
   place(s, long, p) {
-    const heap = this.heap();
+    const heap = this.core.HEAPU8; // looked up on every use: growing the memory replaces it
     if (long === null) return State.write(heap, s, p);
     heap.set(long, p);
     heap[p + long.length] = 0;
@@ -175,12 +170,13 @@ class State {
   }
 
   // The handle of the arrival an admission answered `index` for (an OutOfMemoryError naming
-  // `what` when it was refused): a party of `size` members, a fleet or not. Its label is read
-  // from the module when first asked for, so that an admission keeps one small object.
-  adopt(what, index, size, fleet) {
+  // `what` when it was refused): a party of `members` members (LIMIT when infinite), a fleet or
+  // not. Its label is read from the module when first asked for, so that an admission keeps one
+  // small object.
+  adopt(what, index, members, fleet) {
     if (this.scratchSize > KEEP_SCRATCH) this.release();
     if (index === -1) throw new OutOfMemoryError(what);
-    const arrival = fleet ? new InfiniteBuses(this, index, size, undefined) : new Arrival(this, index, size, undefined);
+    const arrival = fleet ? new InfiniteBuses(this, index, members) : new Arrival(this, index, members);
     this.arrivals.push(arrival);
     return arrival;
   }
@@ -219,11 +215,10 @@ export class Arrival {
   #members; // the first member it does not have: its size, or 2^64 for an infinite party
   #label; // read from the module when first asked for
   /** @internal */
-  constructor(state, index, size, label) {
+  constructor(state, index, members) {
     this.#state = state;
     this.#index = index;
-    this.#members = size < 0n ? LIMIT : size;
-    this.#label = label;
+    this.#members = members;
   }
 
   /** Its hotel. */
@@ -313,7 +308,7 @@ export class Hotel {
   constructor(core, session) {
     const state = new State(core, session);
     state.hotel = this;
-    state.arrivals.push(new Arrival(state, 0, -1n, undefined)); // the founding residents
+    state.arrivals.push(new Arrival(state, 0, LIMIT)); // the founding residents
     this.#state = state;
     Object.freeze(this);
   }
@@ -349,7 +344,7 @@ export class Hotel {
     const state = this.#state;
     const session = state.live();
     const p = state.put1('the infinite bus', label);
-    return state.adopt('the infinite bus', state.addInfiniteBus(session, p), -1n, false);
+    return state.adopt('the infinite bus', state.addInfiniteBus(session, p), LIMIT, false);
   }
 
   /** Admits infinitely many infinite buses: label "inf-buses:" + label. */
@@ -358,7 +353,7 @@ export class Hotel {
     const state = this.#state;
     const session = state.live();
     const p = state.put1('the fleet', label);
-    return state.adopt('the fleet', state.addInfiniteBuses(session, p), -1n, true);
+    return state.adopt('the fleet', state.addInfiniteBuses(session, p), LIMIT, true);
   }
 
   /** Who holds `room`: the party's label and the member within it. */

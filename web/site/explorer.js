@@ -51,13 +51,15 @@ function admitOne(a) {
 const sameAdmission = (a, b) => a.kind === b.kind && a.label === b.label && (a.kind !== 'bus' || a.k === b.k);
 const extendsBy = (longer, shorter, n) => longer.length === shorter.length + n && shorter.every((a, i) => sameAdmission(a, longer[i]));
 
-// Makes the hotel hold `admissions`; what could not be admitted is left out of the state.
+// Makes the hotel hold `admissions`: admitting only the newer ones when it holds the older,
+// and starting again otherwise. What could not be admitted is left out of the answer.
 async function hold(admissions) {
-  if (hotel && extendsBy(admissions, held, 0)) return admissions;
-  hotel?.dispose();
-  hotel = await createHotel();
-  held = [];
-  for (const a of admissions) {
+  if (!hotel || !extendsBy(admissions.slice(0, held.length), held, 0)) {
+    hotel?.dispose();
+    hotel = await createHotel();
+    held = [];
+  }
+  for (const a of admissions.slice(held.length)) {
     try {
       admitOne(a);
     } catch (e) {
@@ -66,7 +68,7 @@ async function hold(admissions) {
     }
     held.push(a);
   }
-  return held;
+  return held.length === admissions.length ? admissions : held.slice();
 }
 
 // Who holds each room of the window: [{ room, arrival, party, member }].
@@ -106,39 +108,51 @@ function go(next, { replace = false, animate = false } = {}) {
 }
 
 async function show(next, { animate = false } = {}) {
-  if (animate && extendsBy(next.admissions, held, 1) && next.window === state.window) {
-    const before = occupants(state.window);
-    const admitted = admitOne(next.admissions.at(-1));
-    held = next.admissions.slice();
-    state = next;
+  // One admission more, in the same window: its rooms move before the rest is drawn.
+  const moving = animate && extendsBy(next.admissions, held, 1) && next.window === state.window;
+  const before = moving ? occupants(state.window) : null;
+  const admissions = await hold(next.admissions);
+  state = { ...next, admissions };
+  if (wanted === next) wanted = state;
+  if (admissions.length !== next.admissions.length) {
+    history.replaceState(null, '', urlFor(state));
+  } else if (moving) {
     setBusy(true);
     try {
-      await animateAdmission(before, admitted);
+      await animateAdmission(before, hotel.arrivals().at(-1));
     } finally {
       setBusy(false);
-    }
-  } else {
-    const admissions = await hold(next.admissions);
-    state = { ...next, admissions };
-    if (wanted === next) wanted = state;
-    if (admissions !== next.admissions && admissions.length !== next.admissions.length) {
-      history.replaceState(null, '', urlFor(state));
     }
   }
   render();
 }
 
+// Changes the state on show without a new step in the history (an opened answer, the flood's
+// tick): the link follows.
+function amend(change) {
+  state = { ...state, ...change };
+  wanted = { ...wanted, ...change };
+  history.replaceState(null, '', urlFor(state));
+  drawShare();
+}
+
+let drawnHotel = null; // the hotel and the count of admissions the legend, stack and lists show
+let drawnCount = -1;
+
 function render() {
-  drawGrid(state.admissions.length > 0 ? hotel.arrivals().length - 1 : -1);
-  drawLegend();
-  drawStack();
-  drawChoices();
-  drawAnswer();
-  const said = narrationFor(state.admissions);
-  if ($('narration').textContent !== said) {
-    $('narration').textContent = said;
+  drawGrid(state.admissions.length > 0 ? state.admissions.length : -1);
+  // What follows the hotel alone is drawn again only when the hotel changed.
+  if (drawnHotel !== hotel || drawnCount !== held.length) {
+    drawnHotel = hotel;
+    drawnCount = held.length;
+    const names = hotel.transforms();
+    drawLegend();
+    drawStack(names);
+    drawChoices();
+    $('narration').textContent = narrationFor(state.admissions, names);
     $('narration').scrollTop = $('narration').scrollHeight;
   }
+  drawAnswer();
   drawShare();
   drawView();
   if (focusAfter !== null) {
@@ -239,8 +253,7 @@ function drawLegend() {
   }));
 }
 
-function drawStack() {
-  const names = hotel.transforms();
+function drawStack(names) {
   $('stack').replaceChildren(...hotel.arrivals().map((a, i) => {
     const item = document.createElement('li');
     item.textContent = `${names[i]}  ${i === 0 ? 'founding residents' : `admitted ${a.label}`}`;
@@ -270,11 +283,10 @@ function drawShare() {
 
 // The narration follows the hotel: the program's own sections while the hotel is its
 // walkthrough so far, otherwise the newest admission.
-function narrationFor(admissions) {
+function narrationFor(admissions, names) {
   if (admissions.length === 0) return INTRO;
   const walked = admissions.length <= WALKTHROUGH.length && admissions.every((a, i) => sameAdmission(a, WALKTHROUGH[i]));
   if (walked && narration.length >= admissions.length) return narration.slice(0, admissions.length).join('\n\n');
-  const names = hotel.transforms();
   return `Admitted ${hotel.arrivals().at(-1).label}: ${names.at(-1)}.`;
 }
 
@@ -304,12 +316,7 @@ function showAnswer(text, steps, title, note) {
   list.append(...steps.map(stepItem));
   details.append(summary, list);
   details.addEventListener('toggle', () => {
-    if (details.open !== state.explain) {
-      state = { ...state, explain: details.open };
-      wanted = { ...wanted, explain: details.open };
-      history.replaceState(null, '', urlFor(state));
-      drawShare();
-    }
+    if (details.open !== state.explain) amend({ explain: details.open });
   });
   $('answer').replaceChildren(...parts, details);
 }
@@ -545,12 +552,7 @@ function drawView() {
     if (!flood) {
       queue(async () => {
         flood ??= await initFlood((tick) => {
-          if (tick !== state.tick) {
-            state = { ...state, tick };
-            wanted = { ...wanted, tick };
-            history.replaceState(null, '', urlFor(state));
-            drawShare();
-          }
+          if (tick !== state.tick) amend({ tick });
         });
         flood.show(state.tick);
       });
@@ -592,11 +594,11 @@ function followAddress() {
 async function start() {
   const link = readLink(location.hash);
   notice(link.ignored);
-  const [text] = await Promise.all([walkthrough(), hold(link.state.admissions)]);
+  const [text, admissions] = await Promise.all([walkthrough(), hold(link.state.admissions)]);
   narration = sections(text);
-  state = { ...link.state, admissions: held };
+  state = { ...link.state, admissions };
   wanted = state;
-  if (link.ignored.length > 0 || held.length !== link.state.admissions.length) history.replaceState(null, '', urlFor(state));
+  if (link.ignored.length > 0 || admissions.length !== link.state.admissions.length) history.replaceState(null, '', urlFor(state));
   render();
   performance.mark('rooms-shown');
   $('admit').addEventListener('submit', onAdmit);

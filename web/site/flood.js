@@ -246,8 +246,8 @@ function buildResults(phases, accounting, cap) {
   $('flood-phases').replaceChildren(...phases.map((phase) => table(`Throughput: ${phase.title}`,
     ['process', 'role', 'work/tick', 'work(total)', 'budget/tick'],
     phase.rows.map((r) => [r.name, r.role, r.workPerTick, String(r.workInPhase), String(r.budget)]))));
-  const body = $('flood-accounting').tBodies[0];
-  body.replaceChildren();
-  for (const p of accounting) cellsRow(body.insertRow(), [p.name, String(p.injected), String(p.queue), String(p.overflow)]);
+  $('flood-accounting').replaceChildren(table('Virtual flood accounting (nothing was actually allocated)',
+    ['process', 'virt-injected', 'queue-capped', 'overflow'],
+    accounting.map((p) => [p.name, String(p.injected), String(p.queue), String(p.overflow)])));
   $('flood-cap-note').textContent = `Queue cap per process: ${cap} units. Everything above the cap is counted as overflow (a number), so the model never holds 'infinity' in memory.`;
 }
