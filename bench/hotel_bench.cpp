@@ -26,7 +26,7 @@ namespace {
 
 using brenlow::Hotel;
 using brenlow::Occupant;
-using brenlow::Renumbering;
+using brenlow::detail::Renumbering;
 
 // Bytes the program holds from operator new, spare vector capacity included: the same on every
 // run of one build, whatever malloc did before (its chunk sizes depend on the heap's history).
@@ -340,7 +340,7 @@ void BM_Admit(benchmark::State& state) {
   perAdmission(state, n, bytes);
 }
 
-void pushSteps(brenlow::StackIndex& index, std::size_t n) {
+void pushSteps(brenlow::detail::StackIndex& index, std::size_t n) {
   for (std::size_t i = 0; i < n; ++i) {
     index.push({i % 16 == 0 ? 1U : 0U, i % 1000});
   }
@@ -352,12 +352,12 @@ void BM_IndexPush(benchmark::State& state) {
   std::size_t bytes = 0;
   {
     const std::size_t before = heapInUse();
-    brenlow::StackIndex index;
+    brenlow::detail::StackIndex index;
     pushSteps(index, n);
     bytes = heapInUse() - before;
   }
   for (auto _ : state) {
-    brenlow::StackIndex index;
+    brenlow::detail::StackIndex index;
     pushSteps(index, n);
     benchmark::DoNotOptimize(index.size());
   }

@@ -1,5 +1,7 @@
 #include "brenlow/hotel.hpp"
 
+#include <algorithm>
+#include <stdexcept>
 #include <typeinfo>
 #include <utility>
 
@@ -16,82 +18,182 @@ bool is(const Placer& placer) noexcept {
   return typeid(placer) == typeid(P);
 }
 
+// Whether undoing `step` on `before`'s image would not give `before` back: 2^d * before + c
+// passes 2^64.
+bool wraps(detail::Renumbering step, std::uint64_t before) noexcept {
+  if (step.d > 0 && (before >> (64 - step.d)) != 0) {
+    return true;
+  }
+  const std::uint64_t moved = before << step.d;
+  return moved + step.c < moved;
+}
+
 }  // namespace
 
-Arrival::Arrival(const Hotel& hotel, std::string label, std::int64_t size, std::size_t idx,
+Arrival::Arrival(detail::ArrivalKey /*key*/, const detail::Ledger& ledger, PartyKind kind,
+                 std::string label, std::int64_t size, std::size_t idx,
                  std::unique_ptr<const Placer> placer)
     : label_(std::move(label)),
       size_(size),
       idx_(idx),
-      hotel_(&hotel),
+      ledger_(&ledger),
       placer_(std::move(placer)),
       seating_(is<originalPlacer>(*placer_) || is<contiguousPlacer>(*placer_) ? Seating::InOrder
                : is<oddPlacer>(*placer_)                                      ? Seating::Odd
-                                                                              : Seating::Other) {}
+                                                                              : Seating::Other),
+      kind_(kind) {}
 
-std::uint64_t InfiniteBuses::SeatRoom(std::uint64_t bus, std::uint64_t seat) const {
-  return arr_->RoomOf(cantor(bus, seat));
+bool Arrival::seatingWraps(std::uint64_t member) const noexcept {
+  return seating_ == Seating::Odd && (member >> 63U) != 0;
+}
+
+std::optional<Request> Arrival::GuestRequest() const {
+  if (kind_ != PartyKind::Guest) {
+    return std::nullopt;
+  }
+  Request req{label_.substr(std::string_view("guest:").size()), {}, 0, 0};
+  const auto& filed = ledger_->filed;
+  const auto found =
+      std::lower_bound(filed.begin(), filed.end(), idx_,
+                       [](const detail::Ledger::Filed& f, std::size_t idx) { return f.idx < idx; });
+  if (found != filed.end() && found->idx == idx_) {
+    req.Kind = found->kind;
+    req.VCPU = found->vcpu;
+    req.MemMB = found->memMB;
+  }
+  return req;
+}
+
+std::uint64_t Arrival::CheckedRoomOf(std::uint64_t member) const {
+  const std::optional<std::uint64_t> members = Members();
+  if (members && member >= *members) {
+    throw std::out_of_range(*members == 0
+                                ? label_ + " has no members, so no member " + u64(member)
+                                : label_ + " has " + u64(*members) + " members (0 to " +
+                                      u64(*members - 1) + "), so no member " + u64(member));
+  }
+  return RoomOf(member);
+}
+
+Placement Arrival::Where(std::uint64_t member) const noexcept {
+  // Every renumbering maps the exact integers into themselves, n -> 2^d n + c, so the room
+  // wrapped exactly when undoing the later entries exactly (which never wraps) does not lead
+  // back to where the member was seated.
+  const std::uint64_t seat = roomOfMember(member);
+  const std::uint64_t room = RoomOf(member);
+  const std::optional<std::uint64_t> back = ledger_->index.run(idx_ + 1).of(room);
+  return {room, seatingWraps(member) || back != seat};
+}
+
+bool Arrival::Holds(std::uint64_t member) const noexcept {
+  const std::optional<std::uint64_t> members = Members();
+  return (!members || member < *members) && !Where(member).Wrapped;
+}
+
+std::vector<Move> Arrival::Trace(std::uint64_t member) const {
+  const detail::StackIndex& index = ledger_->index;
+  std::vector<Move> moves;
+  moves.reserve(index.size() - idx_);
+  std::uint64_t room = roomOfMember(member);
+  moves.push_back({idx_, member, room, seatingWraps(member)});
+  for (std::size_t i = idx_ + 1; i < index.size(); ++i) {
+    const detail::Renumbering step = index.entry(i);
+    const std::uint64_t after = (room << step.d) + step.c;
+    moves.push_back({i, room, after, wraps(step, room)});
+    room = after;
+  }
+  return moves;
+}
+
+Placement InfiniteBuses::SeatWhere(std::uint64_t bus, std::uint64_t seat) const noexcept {
+  Placement where = arr_->Where(cantor(bus, seat));
+  where.Wrapped = where.Wrapped || cantorWraps(bus, seat);
+  return where;
 }
 
 Hotel Hotel::New() {
   return Hotel();
 }
 
-Hotel::Hotel() {
-  admit("founding-residents", -1, std::make_unique<identity>(), Renumbering{0, 0},
-        std::make_unique<originalPlacer>());
+Hotel::Hotel() : ledger_(std::make_unique<detail::Ledger>()) {
+  admit(PartyKind::FoundingResidents, "founding-residents", -1, std::make_unique<identity>(),
+        detail::Renumbering{0, 0}, std::make_unique<originalPlacer>());
 }
 
-const Arrival& Hotel::admit(std::string label, std::int64_t size,
-                            std::unique_ptr<const Transformer> t, Renumbering step,
+const Arrival& Hotel::admit(PartyKind kind, std::string label, std::int64_t size,
+                            std::unique_ptr<const Transformer> t, detail::Renumbering step,
                             std::unique_ptr<const Placer> p) {
   // Strong guarantee: each step either completes or throws having changed nothing, and a step
   // that throws undoes the ones before it (pop_back does not throw), so a refused allocation
-  // leaves both lists and the index exactly as they were. byIndex_ makes room first, so that
+  // leaves both lists and the index exactly as they were. byIndex makes room first, so that
   // its push_back below cannot throw.
-  roomForOneMore(byIndex_);
-  transforms_.push_back(std::move(t));
+  detail::Ledger& ledger = *ledger_;
+  roomForOneMore(ledger.byIndex);
+  ledger.transforms.push_back(std::move(t));
   try {
-    arrivals_.emplace_back(*this, std::move(label), size, arrivals_.size(), std::move(p));
+    ledger.arrivals.emplace_back(detail::ArrivalKey{}, ledger, kind, std::move(label), size,
+                                 ledger.arrivals.size(), std::move(p));
   } catch (...) {
-    transforms_.pop_back();
+    ledger.transforms.pop_back();
     throw;
   }
   try {
-    index_.push(step);
+    ledger.index.push(step);
   } catch (...) {
-    arrivals_.pop_back();
-    transforms_.pop_back();
+    ledger.arrivals.pop_back();
+    ledger.transforms.pop_back();
     throw;
   }
-  byIndex_.push_back(&arrivals_.back());
-  return arrivals_.back();
+  ledger.byIndex.push_back(&ledger.arrivals.back());
+  return ledger.arrivals.back();
 }
 
 const Arrival& Hotel::AddGuest(const Request& req) {
-  return admit("guest:" + req.ID, 1, std::make_unique<shift>(1), Renumbering{0, 1},
-               std::make_unique<contiguousPlacer>(1));
+  // What the guest filed beside its ID is kept aside, and only when there is any: most guests
+  // cost nothing for it. Made before anything changes, and handed over without allocating.
+  detail::Ledger& ledger = *ledger_;
+  const bool files = !req.Kind.empty() || req.VCPU != 0 || req.MemMB != 0;
+  detail::Ledger::Filed filed;
+  if (files) {
+    roomForOneMore(ledger.filed);
+    filed = {ledger.arrivals.size(), req.Kind, req.VCPU, req.MemMB};
+  }
+  const Arrival& guest = admit(PartyKind::Guest, "guest:" + req.ID, 1, std::make_unique<shift>(1),
+                               detail::Renumbering{0, 1}, std::make_unique<contiguousPlacer>(1));
+  if (files) {
+    ledger.filed.push_back(std::move(filed));
+  }
+  return guest;
 }
 
 const Arrival& Hotel::AddBus(std::string_view label, std::uint64_t k) {
-  return admit("bus:" + std::string(label), static_cast<std::int64_t>(k),
-               std::make_unique<shift>(k), Renumbering{0, k},
+  return admit(PartyKind::Bus, "bus:" + std::string(label), static_cast<std::int64_t>(k),
+               std::make_unique<shift>(k), detail::Renumbering{0, k},
                std::make_unique<contiguousPlacer>(k));
 }
 
 const Arrival& Hotel::AddInfiniteBus(std::string_view label) {
-  return admit("inf-bus:" + std::string(label), -1, std::make_unique<doubling>(), Renumbering{1, 0},
+  return admit(PartyKind::InfiniteBus, "inf-bus:" + std::string(label), -1,
+               std::make_unique<doubling>(), detail::Renumbering{1, 0},
                std::make_unique<oddPlacer>());
 }
 
 InfiniteBuses Hotel::AddInfiniteBuses(std::string_view label) {
-  return InfiniteBuses(admit("inf-buses:" + std::string(label), -1, std::make_unique<doubling>(),
-                             Renumbering{1, 0}, std::make_unique<oddPlacer>()));
+  return InfiniteBuses(admit(PartyKind::InfiniteBuses, "inf-buses:" + std::string(label), -1,
+                             std::make_unique<doubling>(), detail::Renumbering{1, 0},
+                             std::make_unique<oddPlacer>()));
 }
 
-bool Hotel::IsOccupied(std::uint64_t room) const {
+bool Hotel::IsOccupied(std::uint64_t room) const noexcept {
   static_cast<void>(WhoIsInRoom(room));
   return true;
+}
+
+const Arrival* Hotel::Find(std::string_view label) const noexcept {
+  const auto& byIndex = ledger_->byIndex;
+  const auto found = std::find_if(byIndex.rbegin(), byIndex.rend(),
+                                  [label](const Arrival* a) { return a->Label() == label; });
+  return found == byIndex.rend() ? nullptr : *found;
 }
 
 }  // namespace brenlow

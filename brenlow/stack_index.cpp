@@ -7,7 +7,7 @@
 
 #include "room_for_one_more.hpp"
 
-namespace brenlow {
+namespace brenlow::detail {
 namespace {
 
 constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
@@ -156,4 +156,21 @@ StackIndex::Stop StackIndex::invertByBlocks(std::size_t end, std::uint64_t room)
   return {std::nullopt, room};
 }
 
-}  // namespace brenlow
+Preimage StackIndex::run(std::size_t from) const noexcept {
+  // From the newest entry down: the largest aligned block that ends at `end` and stays within
+  // the run, composed below what was undone so far. The blocks grow and then shrink, so there
+  // are at most about 2 log2(size() - from) of them.
+  Preimage undone;  // the identity: every room, unchanged
+  std::size_t end = size();
+  while (end > from) {
+    auto level = static_cast<std::size_t>(std::countr_zero(end));
+    while ((std::size_t{1} << level) > end - from) {
+      --level;
+    }
+    undone = Preimage::compose(undone, block(level, (end >> level) - 1));
+    end -= std::size_t{1} << level;
+  }
+  return undone;
+}
+
+}  // namespace brenlow::detail

@@ -15,8 +15,9 @@ namespace {
 
 constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
 
-static_assert(!std::is_copy_constructible_v<Hotel> && !std::is_move_constructible_v<Hotel>);
-static_assert(!std::is_copy_assignable_v<Hotel> && !std::is_move_assignable_v<Hotel>);
+static_assert(!std::is_copy_constructible_v<Hotel> && !std::is_copy_assignable_v<Hotel>);
+static_assert(std::is_nothrow_move_constructible_v<Hotel> &&
+              std::is_nothrow_move_assignable_v<Hotel>);
 static_assert(!std::is_copy_constructible_v<Arrival> && !std::is_copy_assignable_v<Arrival>);
 
 std::string show(const Occupant& o) {

@@ -18,6 +18,10 @@
 namespace brenlow::model {
 namespace {
 
+using detail::Preimage;
+using detail::Renumbering;
+using detail::StackIndex;
+
 constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
 constexpr std::uint64_t kTop = std::uint64_t{1} << 63U;
 
@@ -189,9 +193,9 @@ TEST(IndexAtTheEdges, TheTopRoomUndoesToTheFirstGuestWhenTheOffsetIsExactlyTheTo
   for (const Admission& a : {kGuest, bus(kMax - 1), kGuest}) {
     h.admit(a.kind, a.k);
   }
-  EXPECT_EQ(h.hotel().WhoIsInRoom(kMax), (Occupant{"guest:p1", 0}));
-  EXPECT_EQ(walkWhoIsInRoom(h.hotel(), kMax), (Occupant{"guest:p1", 0}));
-  EXPECT_EQ(h.hotel().WhoIsInRoom(kMax - 1), (Occupant{"bus:p2", kMax - 2}));
+  EXPECT_EQ(h.hotel().WhoIsInRoom(kMax), (Occupant{"guest:p1", 0, 1}));
+  EXPECT_EQ(walkWhoIsInRoom(h.hotel(), kMax), (Occupant{"guest:p1", 0, 1}));
+  EXPECT_EQ(h.hotel().WhoIsInRoom(kMax - 1), (Occupant{"bus:p2", kMax - 2, 2}));
 }
 
 // A single entry, alone in the index, refusing or accepting the room.

@@ -45,11 +45,11 @@ Occupant walkWhoIsInRoom(const Hotel& h, std::uint64_t room) {
     const auto previous = transforms[i]->Invert(room);
     if (!previous) {
       const Arrival& freedBy = h.Arrivals()[i];
-      return {freedBy.Label(), freedBy.placer().Member(room)};
+      return {freedBy.Label(), freedBy.placer().Member(room), i};
     }
     room = *previous;
   }
-  return {h.Arrivals().front().Label(), room};
+  return {h.Arrivals().front().Label(), room, 0};
 }
 
 std::optional<std::uint64_t> exactCantor(std::uint64_t bus, std::uint64_t seat) {

@@ -168,7 +168,7 @@ TEST(LedgerWrap, ShiftPastTheTopLandsOnTheBusRooms) {
   EXPECT_EQ(h.checkMember(0, 0, why), Verdict::Held) << why;
   EXPECT_EQ(founders.RoomOf(1), 0U) << "1 + (2^64 - 1) wraps to 0";
   EXPECT_EQ(h.checkMember(0, 1, why), Verdict::Wrapped);
-  EXPECT_EQ(h.hotel().WhoIsInRoom(0), (Occupant{"bus:p1", 0})) << "room 0 belongs to the bus";
+  EXPECT_EQ(h.hotel().WhoIsInRoom(0), (Occupant{"bus:p1", 0, 1})) << "room 0 belongs to the bus";
 }
 
 TEST(LedgerWrap, DoublingLosesTheTopBit) {

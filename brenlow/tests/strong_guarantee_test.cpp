@@ -23,6 +23,8 @@ namespace brenlow {
 namespace {
 
 namespace fa = testing_support::failing_allocator;
+using detail::Renumbering;
+using detail::StackIndex;
 using model::walkRoomOf;
 using model::walkWhoIsInRoom;
 

@@ -7,7 +7,9 @@
 
 #include "brenlow/export.hpp"
 
-namespace brenlow {
+// Not API: the index behind brenlow::Hotel's queries, in a header of its own only because those
+// queries compile into the caller. Everything here may change in any release; use Hotel.
+namespace brenlow::detail {
 
 // One renumbering in closed form: room x becomes 2^d * x + c, modulo 2^64. A shift by k is
 // {0, k}, the identity {0, 0} and a doubling {1, 0}. d must be below 64.
@@ -78,6 +80,11 @@ class BRENLOW_EXPORT StackIndex {
   std::uint64_t forward(std::size_t from, std::uint64_t room) const noexcept;
   // Undoes the entries from the newest down until one refuses the room.
   Stop invert(std::uint64_t room) const noexcept;
+  // Entry i (< size()) as pushed.
+  Renumbering entry(std::size_t i) const noexcept { return entries_[i]; }
+  // The entries from `from` (<= size()) to the newest, undone as one run: O(log(size() - from))
+  // lookups, composing the aligned blocks that tile them.
+  Preimage run(std::size_t from) const noexcept;
 
  private:
   struct Prefix {
@@ -181,4 +188,4 @@ inline StackIndex::Stop StackIndex::invert(std::uint64_t room) const noexcept {
   return invertBelow(end, room);
 }
 
-}  // namespace brenlow
+}  // namespace brenlow::detail
