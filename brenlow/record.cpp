@@ -128,12 +128,16 @@ class Reader {
     ++pos_;
   }
 
-  // A percent-encoded text up to the next ':' or ',' or the end.
+  // A percent-encoded text up to the next ':' or ',' or the end: the bytes Record keeps as they
+  // are, and %XX for any byte.
   std::string label(const char* what) {
     std::string out;
     while (!atEnd() && text_[pos_] != ':') {
       const char c = text_[pos_];
       if (c != '%') {
+        if (!keptAsIs(static_cast<unsigned char>(c))) {
+          fail(pos_, std::string(what) + " holds a byte that a record writes as %XX");
+        }
         out += c;
         ++pos_;
         continue;

@@ -1,6 +1,8 @@
 #include "ledger_model.hpp"
 
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "brenlow/pairing.hpp"
 
@@ -123,6 +125,49 @@ std::optional<std::uint64_t> ScriptedHotel::exactRoom(std::size_t party,
   return room;
 }
 
+namespace {
+
+// What the ledger says of a member's way to its room (Where, Holds, Trace) against the model's
+// verdict: empty when it agrees, else what is wrong.
+std::string checkWrapReport(const Hotel& hotel, const Arrival& arrival, std::uint64_t member,
+                            std::uint64_t room, bool wrapped) {
+  const Placement where = arrival.Where(member);
+  if (where != Placement{room, wrapped}) {
+    return "Where = {" + std::to_string(where.Room) + ", " + std::to_string(where.Wrapped) +
+           "}, the model says wrapped " + std::to_string(wrapped);
+  }
+  const auto members = arrival.Members();
+  const bool holds = !wrapped && (!members || member < *members);
+  if (arrival.Holds(member) != holds) {
+    return "Holds = " + std::to_string(!holds) + ", the model says " + std::to_string(holds);
+  }
+  const std::vector<Move> trace = arrival.Trace(member);
+  if (trace.size() != hotel.Arrivals().size() - arrival.idx() ||
+      trace.front() !=
+          Move{arrival.idx(), member, arrival.placer().Room(member), trace[0].Wrapped}) {
+    return "Trace does not start with the seating of the member";
+  }
+  const auto transforms = hotel.Transforms();
+  bool anyWrapped = false;
+  for (std::size_t i = 0; i < trace.size(); ++i) {
+    const Move& m = trace[i];
+    anyWrapped = anyWrapped || m.Wrapped;
+    if (i > 0 && (m.Index != arrival.idx() + i || m.Before != trace[i - 1].After ||
+                  m.After != transforms[m.Index]->Apply(m.Before))) {
+      return "Trace's move " + std::to_string(i) + " is not renumbering " +
+             std::to_string(arrival.idx() + i) + " applied to the room before it";
+    }
+  }
+  if (trace.back().After != room || anyWrapped != wrapped) {
+    return "Trace ends on " + std::to_string(trace.back().After) + ", wrapped " +
+           std::to_string(anyWrapped) + "; RoomOf is " + std::to_string(room) +
+           ", the model says wrapped " + std::to_string(wrapped);
+  }
+  return {};
+}
+
+}  // namespace
+
 Verdict ScriptedHotel::checkRoom(std::uint64_t room, std::string& why) const {
   const Occupant occ = hotel_.WhoIsInRoom(room);
   if (const Occupant walked = walkWhoIsInRoom(hotel_, room); occ != walked) {
@@ -155,6 +200,11 @@ Verdict ScriptedHotel::checkMember(std::size_t party, std::uint64_t member,
     return Verdict::Broken;
   }
   const auto exact = exactRoom(party, member);
+  if (const std::string wrong = checkWrapReport(hotel_, arrival, member, room, !exact);
+      !wrong.empty()) {
+    why = who() + ": " + wrong;
+    return Verdict::Broken;
+  }
   if (!exact) {
     return Verdict::Wrapped;
   }
@@ -181,6 +231,15 @@ Verdict ScriptedHotel::checkSeat(std::size_t party, std::uint64_t bus, std::uint
     return Verdict::Broken;
   }
   const auto member = exactCantor(bus, seat);
+  const Placement where = fleet.SeatWhere(bus, seat);
+  const bool wrapped = !member || !exactRoom(party, *member);
+  if (cantorWraps(bus, seat) != !member || where != Placement{seatRoom, wrapped}) {
+    why = "SeatWhere(" + std::to_string(bus) + ", " + std::to_string(seat) + ") = {" +
+          std::to_string(where.Room) + ", " + std::to_string(where.Wrapped) +
+          "}, the model says wrapped " + std::to_string(wrapped) + ", the fold " +
+          std::to_string(!member);
+    return Verdict::Broken;
+  }
   if (!member) {
     return Verdict::Wrapped;
   }

@@ -1,0 +1,354 @@
+// What a caller of the ledger meets beyond the two queries: sizes that cannot be misread, a
+// checked room, answers that say they wrapped, occupants that name their party, a hotel that
+// moves, and a hotel saved as text and replayed.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "brenlow/hotel.hpp"
+#include "ledger_model.hpp"
+#include "seeded_draw.hpp"
+
+namespace brenlow {
+namespace {
+
+constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
+constexpr std::uint64_t kTop = std::uint64_t{1} << 63U;
+
+TEST(Sizes, InfiniteAndMembersTellEveryPartyApart) {
+  Hotel h = Hotel::New();
+  struct Case {
+    const Arrival* party;
+    std::int64_t size;
+    bool infinite;
+    std::optional<std::uint64_t> members;
+  };
+  const Case cases[] = {
+      {&h.Arrivals()[0], -1, true, std::nullopt},
+      {&h.AddGuest(Request{"alice", "vm", 2, 4096}), 1, false, 1},
+      {&h.AddBus("empty", 0), 0, false, 0},
+      {&h.AddBus("blue", 3), 3, false, 3},
+      {&h.AddBus("half", kTop), std::numeric_limits<std::int64_t>::min(), false, kTop},
+      // Size() reads -1 here, as for an infinite party: only Members() and Infinite() can tell.
+      {&h.AddBus("widest", kMax), -1, false, kMax},
+      {&h.AddInfiniteBus("ghost"), -1, true, std::nullopt},
+      {&h.AddInfiniteBuses("fleet").arr(), -1, true, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.party->Label());
+    EXPECT_EQ(c.party->Size(), c.size);
+    EXPECT_EQ(c.party->Infinite(), c.infinite);
+    EXPECT_EQ(c.party->Members(), c.members);
+  }
+  EXPECT_EQ(h.Arrivals()[1].Kind(), PartyKind::Guest);
+  EXPECT_EQ(h.Arrivals()[7].Kind(), PartyKind::InfiniteBuses);
+}
+
+TEST(CheckedRoomOf, RefusesOnlyMembersAFinitePartyLacks) {
+  Hotel h = Hotel::New();
+  const Arrival& blue = h.AddBus("blue", 3);
+  const Arrival& empty = h.AddBus("none", 0);
+  const Arrival& alice = h.AddGuest(Request{"alice", "", 0, 0});
+  const Arrival& ghost = h.AddInfiniteBus("ghost");
+  EXPECT_EQ(blue.CheckedRoomOf(2), blue.RoomOf(2));
+  EXPECT_EQ(alice.CheckedRoomOf(0), alice.RoomOf(0));
+  EXPECT_EQ(ghost.CheckedRoomOf(kMax), ghost.RoomOf(kMax));
+  EXPECT_EQ(h.Arrivals()[0].CheckedRoomOf(kMax), h.Arrivals()[0].RoomOf(kMax));
+  struct Refused {
+    const Arrival* party;
+    std::uint64_t member;
+    std::string message;
+  };
+  const Refused refused[] = {
+      {&blue, 3, "bus:blue has 3 members (0 to 2), so no member 3"},
+      {&blue, kMax, "bus:blue has 3 members (0 to 2), so no member 18446744073709551615"},
+      {&alice, 1, "guest:alice has 1 members (0 to 0), so no member 1"},
+      {&empty, 0, "bus:none has no members, so no member 0"},
+  };
+  for (const Refused& r : refused) {
+    try {
+      static_cast<void>(r.party->CheckedRoomOf(r.member));
+      ADD_FAILURE() << r.message << ": not refused";
+    } catch (const std::out_of_range& e) {
+      EXPECT_EQ(std::string_view(e.what()), r.message);
+    }
+  }
+}
+
+// The wrapped answers a caller could not see before: each is now flagged, and Holds says the
+// member does not hold the room RoomOf gives.
+TEST(Wrapping, AnswersThatPassedTwoToTheSixtyFourSaySo) {
+  Hotel h = Hotel::New();
+  const Arrival& guest = h.AddGuest(Request{"g", "", 0, 0});
+  h.AddBus("a", kMax);
+  const Arrival& second = h.AddBus("b", kMax);
+  EXPECT_EQ(guest.Where(0), (Placement{kMax - 1, true}));
+  EXPECT_FALSE(guest.Holds(0));
+  EXPECT_EQ(h.WhoIsInRoom(kMax - 1), (Occupant{"bus:b", kMax - 1, second.idx()}));
+  EXPECT_TRUE(second.Holds(kMax - 1));
+  EXPECT_EQ(second.Where(kMax - 1), (Placement{kMax - 1, false}));
+  // A member a finite party lacks does not hold the room it is given, wrapped or not.
+  const Arrival& blue = h.AddBus("blue", 3);
+  EXPECT_EQ(blue.Where(3), (Placement{3, false}));
+  EXPECT_FALSE(blue.Holds(3));
+  EXPECT_TRUE(blue.Holds(2));
+
+  Hotel f = Hotel::New();
+  const InfiniteBuses fleet = f.AddInfiniteBuses("fleet");
+  EXPECT_EQ(fleet.SeatWhere(0, 0), (Placement{1, false}));
+  EXPECT_EQ(fleet.SeatWhere(kMax, kMax), (Placement{1, true})) << "the fold wrapped onto (0, 0)";
+  // Seated past 2^64 by the fold alone (2m + 1 from m >= 2^63), with nothing after it.
+  EXPECT_TRUE(fleet.arr().Where(kTop).Wrapped);
+  EXPECT_FALSE(fleet.arr().Where(kTop - 1).Wrapped);
+  const std::vector<Move> trace = fleet.arr().Trace(kTop);
+  ASSERT_EQ(trace.size(), 1U);
+  EXPECT_EQ(trace[0], (Move{1, kTop, 1, true}));
+}
+
+// 64 doublings send every founder but the first past 2^64, onto room 0, though no renumbering
+// refuses them on the way: only undoing the run exactly can tell.
+TEST(Wrapping, SixtyFourDoublingsWrapEveryFounderButTheFirstOntoRoomZero) {
+  Hotel h = Hotel::New();
+  for (int i = 0; i < 64; ++i) {
+    h.AddInfiniteBus("d" + std::to_string(i));
+  }
+  const Arrival& founders = h.Arrivals()[0];
+  for (const std::uint64_t member : {std::uint64_t{0}, std::uint64_t{1}, kMax}) {
+    EXPECT_EQ(founders.Where(member), (Placement{0, member != 0})) << member;
+    EXPECT_EQ(founders.Holds(member), member == 0) << member;
+  }
+  const Arrival& newest = h.Arrivals()[64];
+  EXPECT_EQ(newest.Where(0), (Placement{1, false}));
+  EXPECT_EQ(h.WhoIsInRoom(0), (Occupant{"founding-residents", 0, 0}));
+}
+
+TEST(Occupants, NameTheirPartyByIndexAndFindTheNewestByLabel) {
+  Hotel h = Hotel::New();
+  const Arrival& first = h.AddBus("dup", 1);
+  const Arrival& second = h.AddBus("dup", 1);
+  EXPECT_EQ(h.WhoIsInRoom(0), (Occupant{"bus:dup", 0, second.idx()}));
+  EXPECT_EQ(h.WhoIsInRoom(1), (Occupant{"bus:dup", 0, first.idx()}));
+  EXPECT_EQ(&h.Arrivals()[h.WhoIsInRoom(1).Index], &first);
+  EXPECT_EQ(h.Find("bus:dup"), &second);
+  EXPECT_EQ(h.Find("founding-residents"), &h.Arrivals()[0]);
+  EXPECT_EQ(h.Find("dup"), nullptr) << "the label, prefix and all";
+  EXPECT_EQ(h.Find(""), nullptr);
+}
+
+// A hotel built the walkthrough's way, and what must hold of it wherever it was moved to.
+void admitWalkthrough(Hotel& h) {
+  h.AddGuest(Request{"alice", "vm", 2, 4096});
+  h.AddBus("blue", 3);
+  h.AddInfiniteBus("ghost");
+  h.AddInfiniteBuses("fleet");
+}
+
+void expectWalkthrough(const Hotel& h) {
+  ASSERT_EQ(h.Arrivals().size(), 5U);
+  EXPECT_EQ(h.Arrivals()[1].RoomOf(0), 12U);
+  EXPECT_EQ(InfiniteBuses(h.Arrivals()[4]).SeatRoom(2, 3), 37U);
+  EXPECT_EQ(h.WhoIsInRoom(999999), (Occupant{"inf-buses:fleet", 499999, 4}));
+}
+
+TEST(MovingAHotel, KeepsItsArrivalsWhereTheyAreWhereverItGoes) {
+  Hotel h = Hotel::New();
+  admitWalkthrough(h);
+  const Arrival& alice = h.Arrivals()[1];
+  const std::string_view label = h.WhoIsInRoom(12).Arrival;
+
+  std::vector<Hotel> hotels;
+  hotels.push_back(std::move(h));
+  for (int i = 0; i < 40; ++i) {  // reallocations move the hotels again
+    hotels.push_back(Hotel::New());
+  }
+  expectWalkthrough(hotels[0]);
+  EXPECT_EQ(&hotels[0].Arrivals()[1], &alice);
+  EXPECT_EQ(alice.RoomOf(0), 12U);
+  EXPECT_EQ(label, "guest:alice");
+  EXPECT_EQ(label.data(), alice.Label().data());
+  hotels[0].AddGuest(Request{"bob", "", 0, 0});  // the moved hotel admits, and its arrivals see it
+  EXPECT_EQ(alice.RoomOf(0), 13U);
+
+  std::optional<Hotel> maybe;
+  maybe.emplace(std::move(hotels[0]));
+  EXPECT_EQ(&maybe->Arrivals()[1], &alice);
+  auto owned = std::make_unique<Hotel>(Hotel::New());
+  admitWalkthrough(*owned);
+  expectWalkthrough(*owned);
+
+  // A member assigned later, and a hotel assigned over another: the old contents end, the new
+  // ones keep their addresses.
+  struct Holder {
+    Hotel hotel = Hotel::New();
+  } holder;
+  const Arrival* fleet = &owned->Arrivals()[4];
+  holder.hotel = std::move(*owned);
+  expectWalkthrough(holder.hotel);
+  EXPECT_EQ(&holder.hotel.Arrivals()[4], fleet);
+  Hotel& self = holder.hotel;
+  holder.hotel = std::move(self);
+  expectWalkthrough(holder.hotel);
+}
+
+// Records written by hand from the format: the walkthrough's admissions as the explorer's link
+// gives them, labels that need escaping, a guest's whole request.
+TEST(Record, WritesTheAdmissionsAsTheExplorersLinkHoldsThem) {
+  Hotel h = Hotel::New();
+  EXPECT_EQ(h.Record(), "");
+  admitWalkthrough(h);
+  EXPECT_EQ(h.Record(), "g:alice:vm:2:4096,b:blue:3,i:ghost,f:fleet");
+  Hotel odd = Hotel::New();
+  odd.AddGuest(Request{"bob", "", 0, 0});
+  odd.AddGuest(Request{"", "", -9223372036854775807 - 1, 9223372036854775807});
+  odd.AddBus("a:b,c d%", kMax);
+  odd.AddInfiniteBus(std::string("nul\0\xff", 5));
+  odd.AddInfiniteBuses("caf\xc3\xa9-(~*'!._)");
+  EXPECT_EQ(odd.Record(),
+            "g:bob,g:::-9223372036854775808:9223372036854775807,"
+            "b:a%3Ab%2Cc%20d%25:18446744073709551615,i:nul%00%FF,f:caf%C3%A9-(~*'!._)");
+}
+
+TEST(Replay, GivesBackTheHotelItWasRecordedFrom) {
+  const Hotel h = Hotel::Replay("g:alice:vm:2:4096,b:blue:3,i:ghost,f:fleet");
+  expectWalkthrough(h);
+  EXPECT_EQ(h.Arrivals()[1].GuestRequest()->Kind, "vm");
+  EXPECT_EQ(h.Arrivals()[1].GuestRequest()->MemMB, 4096);
+  // The explorer's own short form, lower-case escapes, leading zeros: read, then written back
+  // in the one form Record writes.
+  const Hotel link = Hotel::Replay("g:alice,b:a%3ab:007,i:%e6%97%a5");
+  EXPECT_EQ(link.Record(), "g:alice,b:a%3Ab:7,i:%E6%97%A5");
+  EXPECT_EQ(link.Arrivals()[2].Label(), "bus:a:b");
+  EXPECT_EQ(link.Arrivals()[1].GuestRequest()->Kind, "");
+  EXPECT_EQ(link.Arrivals()[2].GuestRequest(), std::nullopt);
+  EXPECT_EQ(Hotel::Replay("").Arrivals().size(), 1U);
+}
+
+TEST(Replay, RefusesMalformedTextSayingWhereAndWhy) {
+  struct Case {
+    std::string_view record;
+    std::string_view message;
+  };
+  const Case cases[] = {
+      {"x:a", "at byte 0 (admission 1): an admission starts with g:, b:, i: or f:"},
+      {"g",
+       "at byte 0 (admission 1): an admission is g:<id>, b:<label>:<k>, i:<label> or f:<label>"},
+      {",g:a",
+       "at byte 0 (admission 1): an admission is g:<id>, b:<label>:<k>, i:<label> or f:<label>"},
+      {"g:a,",
+       "at byte 4 (admission 1): the record ends with a comma, where an admission should follow"},
+      {"g:a,,g:b",
+       "at byte 4 (admission 2): an admission is g:<id>, b:<label>:<k>, i:<label> or f:<label>"},
+      {"b:blue", "at byte 6 (admission 1): a bus is b:<label>:<k>"},
+      {"b:blue:", "at byte 7 (admission 1): a bus's size must be a decimal number"},
+      {"b:blue:-1", "at byte 7 (admission 1): a bus's size must be a decimal number"},
+      {"b:blue:3x", "at byte 7 (admission 1): a bus's size must be a decimal number"},
+      {"b:blue:18446744073709551616",
+       "at byte 7 (admission 1): a bus's size must be from 0 to 18446744073709551615"},
+      {"b:blue:3:4",
+       "at byte 8 (admission 1): an admission ends at a comma or at the end of the record"},
+      {"i:a:b",
+       "at byte 3 (admission 1): an admission ends at a comma or at the end of the record"},
+      {"f:a%4",
+       "at byte 3 (admission 1): a fleet's label holds a % not followed by two hexadecimal digits"},
+      {"g:%zz",
+       "at byte 2 (admission 1): a guest's ID holds a % not followed by two hexadecimal digits"},
+      {"g:a:vm", "at byte 6 (admission 1): a guest is g:<id> or g:<id>:<kind>:<vcpu>:<memMB>"},
+      {"g:a:vm:1", "at byte 8 (admission 1): a guest is g:<id> or g:<id>:<kind>:<vcpu>:<memMB>"},
+      {"g:a:vm:1:-9223372036854775809",
+       "at byte 9 (admission 1): a guest's memMB must be from -9223372036854775808 to "
+       "9223372036854775807"},
+      {"g:a:vm:9223372036854775808:0",
+       "at byte 7 (admission 1): a guest's vcpu must be from -9223372036854775808 to "
+       "9223372036854775807"},
+      {"g:a:vm:1:2:3",
+       "at byte 10 (admission 1): an admission ends at a comma or at the end of the record"},
+      {"g:a:vm::2", "at byte 7 (admission 1): a guest's vcpu must be a decimal number"},
+      {"g:a\n", "at byte 3 (admission 1): a guest's ID holds a byte that a record writes as %XX"},
+      {"b:a b:1",
+       "at byte 3 (admission 1): a bus's label holds a byte that a record writes as %XX"},
+  };
+  for (const Case& c : cases) {
+    try {
+      static_cast<void>(Hotel::Replay(c.record));
+      ADD_FAILURE() << c.record << ": not refused";
+    } catch (const std::invalid_argument& e) {
+      EXPECT_EQ(std::string_view(e.what()), "brenlow::Hotel::Replay: " + std::string(c.message))
+          << c.record;
+    }
+  }
+}
+
+// Random hotels of every kind, labels of any bytes: replayed, every answer is the original's,
+// and the record is byte for byte the same.
+TEST(Replay, RandomHotelsRoundTripWhole) {
+  testing_support::SeededDraw draw(0x2ec0'2d);
+  for (int round = 0; round < 200; ++round) {
+    Hotel h = Hotel::New();
+    const std::size_t admissions = draw.index(40);
+    for (std::size_t i = 0; i < admissions; ++i) {
+      std::string label;
+      const std::size_t length = draw.index(6);
+      for (std::size_t c = 0; c < length; ++c) {
+        label += static_cast<char>(draw.below(256));
+      }
+      switch (model::admittedKind(draw.below(4))) {
+        case model::Kind::Guest: {
+          const bool files = draw.below(2) == 0;
+          const auto vcpu = static_cast<std::int64_t>(files ? draw.any() : 0);
+          const auto memMB = static_cast<std::int64_t>(files ? draw.any() : 0);
+          h.AddGuest(Request{label, files ? label + "kind" : "", vcpu, memMB});
+          break;
+        }
+        case model::Kind::Bus: {
+          const std::uint64_t k = draw.below(2) == 0 ? draw.below(8) : draw.any();
+          h.AddBus(label, k);
+          break;
+        }
+        case model::Kind::InfiniteBus:
+          h.AddInfiniteBus(label);
+          break;
+        default:
+          h.AddInfiniteBuses(label);
+          break;
+      }
+    }
+    const std::string record = h.Record();
+    const Hotel copy = Hotel::Replay(record);
+    ASSERT_EQ(copy.Record(), record);
+    ASSERT_EQ(copy.Arrivals().size(), h.Arrivals().size());
+    for (std::size_t p = 0; p < h.Arrivals().size(); ++p) {
+      const Arrival& a = h.Arrivals()[p];
+      const Arrival& b = copy.Arrivals()[p];
+      ASSERT_EQ(b.Label(), a.Label());
+      ASSERT_EQ(b.Kind(), a.Kind());
+      ASSERT_EQ(b.Size(), a.Size());
+      ASSERT_EQ(b.GuestRequest().has_value(), a.GuestRequest().has_value());
+      if (a.GuestRequest()) {
+        ASSERT_EQ(b.GuestRequest()->Kind, a.GuestRequest()->Kind);
+        ASSERT_EQ(b.GuestRequest()->VCPU, a.GuestRequest()->VCPU);
+        ASSERT_EQ(b.GuestRequest()->MemMB, a.GuestRequest()->MemMB);
+      }
+      const std::uint64_t member = draw.below(2) == 0 ? draw.below(4) : draw.any();
+      ASSERT_EQ(b.RoomOf(member), a.RoomOf(member));
+    }
+    for (int q = 0; q < 20; ++q) {
+      const std::uint64_t room = q % 2 == 0 ? draw.below(64) : draw.any();
+      const Occupant mine = h.WhoIsInRoom(room);
+      const Occupant theirs = copy.WhoIsInRoom(room);
+      ASSERT_EQ(theirs.Arrival, mine.Arrival);
+      ASSERT_EQ(theirs.Member, mine.Member);
+      ASSERT_EQ(theirs.Index, mine.Index);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace brenlow
