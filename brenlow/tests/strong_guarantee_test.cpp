@@ -9,6 +9,7 @@
 #include <functional>
 #include <limits>
 #include <new>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -75,7 +76,8 @@ std::string labelFor(std::size_t i) {
 void admitNumber(Hotel& h, std::size_t i) {
   switch (i % 5) {
     case 0:
-      h.AddGuest(Request{labelFor(i), "vm", 1, 1});
+      // Every other guest files a kind too long for a small string, which the hotel keeps aside.
+      h.AddGuest(Request{labelFor(i), i % 2 == 0 ? "vm" : labelFor(i) + "-kind", 1, 1});
       break;
     case 1:
       h.AddBus(labelFor(i), i % 3 == 0 ? kMax - i : i);
@@ -120,6 +122,7 @@ void expectSameLedger(const Hotel& h, const Hotel& twin, testing_support::Seeded
   for (int i = 0; i < 12; ++i) {
     rooms.push_back(i % 2 == 0 ? draw.below(4096) : draw.any());
   }
+  ASSERT_EQ(h.Record(), twin.Record());
   for (const std::uint64_t r : rooms) {
     const Occupant occ = h.WhoIsInRoom(r);
     ASSERT_EQ(occ, walkWhoIsInRoom(h, r)) << "room " << r << ": " << show(occ);
@@ -157,6 +160,24 @@ TEST(StrongGuarantee, AHotelWhoseAdmissionRunsOutOfMemoryIsLeftAsItWas) {
       "[oom] every allocation refused in turn inside %zu admissions; every hotel answered as "
       "before and as the walk\n",
       failAt.size());
+}
+
+// A replay either gives the whole hotel or throws, leaving nothing behind (the leak checker of
+// the sanitizer build sees every block that was not given back).
+TEST(StrongGuarantee, AReplayThatRunsOutOfMemoryThrowsAndLeavesNothing) {
+  Hotel source = Hotel::New();
+  for (std::size_t i = 1; i <= 70; ++i) {
+    admitNumber(source, i);
+  }
+  const std::string record = source.Record();
+  std::uint64_t injected = 0;
+  std::optional<Hotel> replayed;
+  injected += failEachAllocationInTurn([&] { replayed.emplace(Hotel::Replay(record)); },
+                                       [&] { ASSERT_FALSE(replayed.has_value()); });
+  ASSERT_TRUE(replayed.has_value());
+  testing_support::SeededDraw draw(16);
+  ASSERT_NO_FATAL_FAILURE(expectSameLedger(*replayed, source, draw));
+  EXPECT_GT(injected, 70U) << "every admission allocates";
 }
 
 // The index alone: a push either completes or leaves every answer unchanged.
