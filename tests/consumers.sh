@@ -5,7 +5,8 @@
 #  2. every installed header compiles on its own with -Wall -Wextra -Wpedantic -Werror;
 #  3. examples/rooms builds with find_package(brenlow 0.2) and its table matches both the rows
 #     derived by hand (examples/rooms/expected.txt) and, for every room, the reference walk
-#     (ROOMS_WALK); the same source builds with g++ and pkg-config;
+#     (ROOMS_WALK); the same source builds with g++ and pkg-config, whose Cflags alone select
+#     C++20;
 #  4. a parent project that adds this repository with add_subdirectory, or with FetchContent
 #     from the local path, gets brenlow::ledger and nothing else;
 #  5. the README's example is examples/hello/hello.cpp as it stands, builds with
@@ -101,7 +102,8 @@ export PKG_CONFIG_PATH="$prefix/$libdir/pkgconfig"
 [[ "$(pkg-config --modversion brenlow)" == "$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")" ]] ||
   fail "pkg-config reports another version"
 # shellcheck disable=SC2046 # the flags are meant to split
-quietly g++ -std=c++20 "$source/examples/rooms/rooms.cpp" $(pkg-config --cflags --libs brenlow) \
+# No -std of its own: the pkg-config file's Cflags must bring the C++20 the headers need.
+quietly g++ "$source/examples/rooms/rooms.cpp" $(pkg-config --cflags --libs brenlow) \
   -o "$scratch/rooms-pc" || fail "the rooms example does not build with pkg-config"
 "$scratch/rooms-pc" | cmp - "$scratch/rooms.txt" || fail "the pkg-config build prints another table"
 

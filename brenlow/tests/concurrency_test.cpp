@@ -1,13 +1,16 @@
 // The ledger's queries are const and touch no shared mutable state: many threads may ask one
-// hotel at once while no admission runs. Run under ThreadSanitizer by the tsan preset.
+// hotel at once while no admission runs; and with the lock of examples/shared_hotel, while one
+// does. Run under ThreadSanitizer by the tsan preset.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "brenlow/pairing.hpp"
+#include "examples/shared_hotel/shared_hotel.hpp"
 #include "ledger_model.hpp"
 #include "seeded_draw.hpp"
 
@@ -90,6 +93,73 @@ TEST(ConcurrentQueries, ManyThreadsAskOneHotelAndAllAgreeWithTheWalk) {
   }
   threads.clear();  // joins
   EXPECT_EQ(wrong.load(), 0) << "answers that differ from the walk";
+}
+
+// A writer that waits goes before any reader that comes after it: a new reader is turned away
+// (with a lock that prefers readers, as glibc's does, it never is, and this test never ends).
+TEST(SharedHotel, AWaitingWriterGoesBeforeNewReaders) {
+  shared_hotel::WriterFirstLock lock;
+  lock.lock_shared();
+  std::atomic<bool> wrote{false};
+  std::jthread writer([&] {
+    lock.lock();
+    wrote.store(true);
+    lock.unlock();
+  });
+  while (lock.try_lock_shared()) {  // until the writer waits
+    lock.unlock_shared();
+    std::this_thread::yield();
+  }
+  EXPECT_FALSE(wrote.load()) << "the writer got in beside a reader";
+  lock.unlock_shared();
+  writer.join();
+  EXPECT_TRUE(wrote.load());
+  ASSERT_TRUE(lock.try_lock_shared()) << "readers get in again once the writer is done";
+  EXPECT_FALSE(lock.try_lock()) << "a writer does not get in beside a reader";
+  lock.unlock_shared();
+  EXPECT_TRUE(lock.try_lock());
+  lock.unlock();
+}
+
+// The recipe the design notes give for queries beside admissions: readers that never stop
+// asking cannot hold the writer off (the test would never end), and every read sees a whole
+// hotel, never one an admission is halfway through.
+TEST(SharedHotel, AWriterAdmitsWhileReadersKeepAsking) {
+  shared_hotel::SharedHotel shared;
+  constexpr std::size_t kAdmissions = 400;
+  constexpr int kReaders = 3;
+  std::atomic<bool> done{false};
+  std::atomic<int> wrong{0};
+  std::vector<std::jthread> readers;
+  for (int t = 0; t < kReaders; ++t) {
+    readers.emplace_back([&] {
+      std::size_t seen = 1;
+      while (!done.load()) {
+        const bool ok = shared.read([&](const Hotel& h) {
+          // Guests only: the newest holds room 0, and the first is pushed up by each later one.
+          const std::size_t n = h.Arrivals().size();
+          const bool grew = n >= seen;
+          seen = n;
+          return grew &&
+                 (n == 1 || (h.WhoIsInRoom(0) == Occupant{h.Arrivals()[n - 1].Label(), 0, n - 1} &&
+                             h.Arrivals()[1].RoomOf(0) == n - 2));
+        });
+        if (!ok) {
+          wrong.fetch_add(1);
+        }
+      }
+    });
+  }
+  std::jthread writer([&] {
+    for (std::size_t i = 0; i < kAdmissions; ++i) {
+      shared.write([&](Hotel& h) { h.AddGuest(Request{std::to_string(i), "", 0, 0}); });
+    }
+    done.store(true);
+  });
+  writer.join();
+  readers.clear();  // joins
+  EXPECT_EQ(wrong.load(), 0) << "reads that saw a hotel other than a whole one";
+  EXPECT_EQ(shared.read([](const Hotel& h) { return h.Arrivals().size(); }), kAdmissions + 1);
 }
 
 }  // namespace

@@ -1,0 +1,98 @@
+// A hotel that threads share: any number of them ask at once, and one at a time admits. Every
+// call on the hotel, an Arrival's RoomOf included, goes through read() or write(): an
+// admission reallocates what the queries read, so a query outside read() may crash beside it.
+//
+// The lock lets a waiting writer in before any new reader. A plain reader-writer lock need not:
+// glibc's, behind std::shared_mutex, lets readers in while a writer waits, so that readers who
+// keep overlapping can hold an admission off for ever.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <mutex>
+#include <shared_mutex>
+#include <utility>
+
+#include <brenlow/hotel.hpp>
+
+namespace shared_hotel {
+
+// A reader-writer lock that prefers writers: once a writer waits, new readers wait behind it.
+// Meets the standard's SharedMutex requirements, for std::shared_lock and std::unique_lock.
+class WriterFirstLock {
+ public:
+  void lock() {
+    std::unique_lock<std::mutex> guard(mutex_);
+    ++writersWaiting_;
+    changed_.wait(guard, [this] { return !writing_ && readers_ == 0; });
+    --writersWaiting_;
+    writing_ = true;
+  }
+  void unlock() {
+    {
+      const std::lock_guard<std::mutex> guard(mutex_);
+      writing_ = false;
+    }
+    changed_.notify_all();
+  }
+  bool try_lock() {
+    const std::lock_guard<std::mutex> guard(mutex_);
+    if (writing_ || readers_ != 0) {
+      return false;
+    }
+    writing_ = true;
+    return true;
+  }
+  void lock_shared() {
+    std::unique_lock<std::mutex> guard(mutex_);
+    changed_.wait(guard, [this] { return !writing_ && writersWaiting_ == 0; });
+    ++readers_;
+  }
+  bool try_lock_shared() {
+    const std::lock_guard<std::mutex> guard(mutex_);
+    if (writing_ || writersWaiting_ != 0) {
+      return false;
+    }
+    ++readers_;
+    return true;
+  }
+  void unlock_shared() {
+    bool last = false;
+    {
+      const std::lock_guard<std::mutex> guard(mutex_);
+      last = --readers_ == 0;
+    }
+    if (last) {
+      changed_.notify_all();
+    }
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::size_t readers_ = 0;
+  std::size_t writersWaiting_ = 0;
+  bool writing_ = false;
+};
+
+class SharedHotel {
+ public:
+  // f(const brenlow::Hotel&) beside other readers; returns what f returns.
+  template <class F>
+  decltype(auto) read(F&& f) const {
+    const std::shared_lock<WriterFirstLock> lock(lock_);
+    return std::forward<F>(f)(hotel_);
+  }
+  // f(brenlow::Hotel&) alone; returns what f returns.
+  template <class F>
+  decltype(auto) write(F&& f) {
+    const std::unique_lock<WriterFirstLock> lock(lock_);
+    return std::forward<F>(f)(hotel_);
+  }
+
+ private:
+  mutable WriterFirstLock lock_;
+  brenlow::Hotel hotel_ = brenlow::Hotel::New();
+};
+
+}  // namespace shared_hotel
