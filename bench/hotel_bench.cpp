@@ -364,6 +364,65 @@ void BM_IndexPush(benchmark::State& state) {
   perAdmission(state, n, bytes);
 }
 
+// A hotel of n admissions of every kind, as a user's might be: about half guests with their
+// requests, buses of 0 to 7 and now and then a huge one, 15% infinite buses and fleets, with
+// labels like "party-123456".
+Hotel mixedHotel(std::size_t n) {
+  testing_support::SeededDraw draw(n + 7);
+  Hotel h = Hotel::New();
+  for (std::size_t i = 1; i <= n; ++i) {
+    const std::string label = "party-" + std::to_string(i);
+    const std::uint64_t roll = draw.below(100);
+    if (roll < 15) {
+      if (roll % 2 == 0) {
+        h.AddInfiniteBus(label);
+      } else {
+        h.AddInfiniteBuses(label);
+      }
+    } else if (roll < 60) {
+      h.AddGuest(brenlow::Request{label, "vm", 2, 4096});
+    } else {
+      h.AddBus(label, roll == 99 ? draw.any() : draw.below(8));
+    }
+  }
+  return h;
+}
+
+// Writing a hotel of n mixed admissions as text: time and bytes of text per admission.
+void BM_Record(benchmark::State& state) {
+  const auto n = static_cast<std::size_t>(state.range(0));
+  const Hotel h = mixedHotel(n);
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    const std::string record = h.Record();
+    bytes = record.size();
+    benchmark::DoNotOptimize(record.data());
+  }
+  perAdmission(state, n, 0);
+  state.counters["text_bytes_per_admission"] = static_cast<double>(bytes) / static_cast<double>(n);
+}
+
+// Building that hotel again from its record: time per admission, against admitting the same
+// parties directly (BM_ReplayBaseline, the user's own replay of their own list).
+void BM_Replay(benchmark::State& state) {
+  const auto n = static_cast<std::size_t>(state.range(0));
+  const std::string record = mixedHotel(n).Record();
+  for (auto _ : state) {
+    const Hotel h = Hotel::Replay(record);
+    benchmark::DoNotOptimize(h.Arrivals().size());
+  }
+  perAdmission(state, n, 0);
+}
+
+void BM_ReplayBaseline(benchmark::State& state) {
+  const auto n = static_cast<std::size_t>(state.range(0));
+  for (auto _ : state) {
+    const Hotel h = mixedHotel(n);
+    benchmark::DoNotOptimize(h.Arrivals().size());
+  }
+  perAdmission(state, n, 0);
+}
+
 // Every size from one admission up, in plain hotels (second argument 0), and two wrapping
 // hotels (second argument 1): 80 doublings, then 20 or 920 mixed admissions.
 void sizes(benchmark::internal::Benchmark* b) {
@@ -384,6 +443,9 @@ BENCHMARK(BM_Occupant_loop)->Apply(mixes);
 BENCHMARK(BM_Occupant_index)->Apply(mixes);
 BENCHMARK(BM_Admit)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IndexPush)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Record)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Replay)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReplayBaseline)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -20,25 +20,37 @@ bool keptAsIs(unsigned char c) noexcept {
 
 void appendEncoded(std::string& out, std::string_view text) {
   constexpr std::string_view kHex = "0123456789ABCDEF";
-  for (const char ch : text) {
-    const auto c = static_cast<unsigned char>(ch);
+  std::size_t kept = 0;  // the start of the run of bytes kept as they are
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
     if (keptAsIs(c)) {
-      out += ch;
-    } else {
-      out += '%';
-      out += kHex[c >> 4U];
-      out += kHex[c & 0xFU];
+      continue;
     }
+    out.append(text, kept, i - kept);
+    const char escape[] = {'%', kHex[c >> 4U], kHex[c & 0xFU]};
+    out.append(escape, sizeof escape);
+    kept = i + 1;
   }
+  out.append(text, kept);
 }
 
-void appendDecimal(std::string& out, std::int64_t v) {
+void appendUnsigned(std::string& out, std::uint64_t v) {
+  char digits[20];
+  std::size_t first = sizeof digits;
+  do {
+    digits[--first] = static_cast<char>('0' + v % 10);
+    v /= 10;
+  } while (v != 0);
+  out.append(digits + first, sizeof digits - first);
+}
+
+void appendSigned(std::string& out, std::int64_t v) {
   if (v < 0) {
     out += '-';
   }
   // The magnitude in unsigned arithmetic, where -2^63 has one.
   const auto bits = static_cast<std::uint64_t>(v);
-  out += u64(v < 0 ? ~bits + 1 : bits);
+  appendUnsigned(out, v < 0 ? ~bits + 1 : bits);
 }
 
 // The prefix each kind's label carries before the name it was admitted with.
@@ -220,6 +232,8 @@ class Reader {
 
 std::string Hotel::Record() const {
   std::string out;
+  // Room for a short record of every party at once: most fit, and the rest grows as usual.
+  out.reserve(16 * ledger_->arrivals.size());
   const auto& filed = ledger_->filed;
   auto next = filed.begin();
   for (const Arrival& a : ledger_->arrivals) {
@@ -235,14 +249,14 @@ std::string Hotel::Record() const {
     appendEncoded(out, std::string_view(a.Label()).substr(prefixOf(kind).size()));
     if (kind == PartyKind::Bus) {
       out += ':';
-      out += u64(*a.Members());
+      appendUnsigned(out, *a.Members());
     } else if (kind == PartyKind::Guest && next != filed.end() && next->idx == a.idx()) {
       out += ':';
       appendEncoded(out, next->kind);
       out += ':';
-      appendDecimal(out, next->vcpu);
+      appendSigned(out, next->vcpu);
       out += ':';
-      appendDecimal(out, next->memMB);
+      appendSigned(out, next->memMB);
       ++next;
     }
   }
