@@ -14,7 +14,10 @@
 #include <cstdio>
 #include <memory>
 #include <new>
+#include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "brenlow/hotel.hpp"
 #include "brenlow/pairing.hpp"
@@ -28,7 +31,11 @@ struct Session {
   const char* lastLabel = nullptr;  // the label of the party WhoIsInRoom found last
   bool refused = false;             // whether the last undo was refused
   std::string text;                 // the last text result
+  std::vector<std::uint64_t> trace;  // the last trace, three numbers a move
 };
+
+// Why the last replay was refused, or empty when memory was.
+std::string replayError;
 
 // The index of the newest arrival, after an admission that did not throw.
 std::int32_t newest(const Session& s) {
@@ -62,6 +69,69 @@ EMSCRIPTEN_KEEPALIVE Session* brenlow_hotel_new() {
   } catch (const std::bad_alloc&) {
     return nullptr;
   }
+}
+
+// The hotel a record describes, or null: brenlow_replay_error then says why, or is null when
+// memory was refused.
+EMSCRIPTEN_KEEPALIVE Session* brenlow_replay(const char* record) {
+  try {
+    replayError.clear();
+    auto s = std::make_unique<Session>();
+    s->hotel = brenlow::Hotel::Replay(record);
+    return s.release();
+  } catch (const std::invalid_argument& e) {
+    try {
+      replayError = e.what();
+    } catch (const std::bad_alloc&) {
+      replayError.clear();
+    }
+    return nullptr;
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+
+EMSCRIPTEN_KEEPALIVE const char* brenlow_replay_error() {
+  return replayError.empty() ? nullptr : replayError.c_str();
+}
+
+// The admissions as text (Hotel::Record), or null when memory is refused.
+EMSCRIPTEN_KEEPALIVE const char* brenlow_record(Session* s) {
+  try {
+    return keep(s, s->hotel.Record());
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+
+// What arrival `arrival` was admitted as: brenlow::PartyKind's value (0 the founding residents,
+// 1 a guest, 2 a bus, 3 an infinite bus, 4 a fleet).
+EMSCRIPTEN_KEEPALIVE std::int32_t brenlow_kind(const Session* s, std::uint32_t arrival) {
+  return static_cast<std::int32_t>(s->hotel.Arrivals()[arrival].Kind());
+}
+
+// Arrival::Trace: for each move, its room before, its room after and 1 when it wrapped, in
+// memory the session owns until the next trace; null when memory is refused. There is one
+// move for the seating and one for each later admission.
+EMSCRIPTEN_KEEPALIVE const std::uint64_t* brenlow_trace(Session* s, std::uint32_t arrival,
+                                                        std::uint64_t member) {
+  try {
+    const std::vector<brenlow::Move> moves = s->hotel.Arrivals()[arrival].Trace(member);
+    s->trace.resize(3 * moves.size());
+    for (std::size_t i = 0; i < moves.size(); ++i) {
+      s->trace[3 * i] = moves[i].Before;
+      s->trace[3 * i + 1] = moves[i].After;
+      s->trace[3 * i + 2] = moves[i].Wrapped ? 1 : 0;
+    }
+    return s->trace.data();
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+
+// Whether folding (bus, seat) into a fleet's member wrapped past 2^64 (brenlow::cantorWraps).
+EMSCRIPTEN_KEEPALIVE std::int32_t brenlow_fold_wraps(std::uint64_t bus, std::uint64_t seat) {
+  return brenlow::cantorWraps(bus, seat) ? 1 : 0;
 }
 
 EMSCRIPTEN_KEEPALIVE void brenlow_hotel_free(Session* s) {

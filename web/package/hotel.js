@@ -6,7 +6,6 @@
 const LIMIT = 1n << 64n; // also the member count of an infinite party: it has every member
 const MIN_I64 = -(1n << 63n);
 const MAX_I64 = (1n << 63n) - 1n;
-const HALF = 1n << 63n;
 
 /** An admission was refused for want of memory; the hotel is unchanged. */
 export class OutOfMemoryError extends Error {
@@ -59,6 +58,9 @@ function i64(value, name) {
   }
   return value;
 }
+
+// What each arrival was admitted as, by the module's number for it (brenlow::PartyKind).
+const KINDS = ['founders', 'guest', 'bus', 'infinite', 'fleet'];
 
 // The module returns 64-bit answers signed: those of 2^63 and above come back negative.
 const unsigned = (x) => BigInt.asUintN(64, x);
@@ -202,9 +204,6 @@ class State {
   }
 }
 
-// (b + s)(b + s + 1) / 2 + s without wrapping: the member the fold would give with room to spare.
-const exactFold = (bus, seat) => ((bus + seat) * (bus + seat + 1n)) / 2n + seat;
-
 /**
  * One admitted party: a read-only handle. A finite party (a guest, a bus) has members 0 to
  * size - 1; an infinite one (the founding residents, an infinite bus, a fleet) has every member.
@@ -275,10 +274,6 @@ export class Arrival {
     return this.#state;
   }
 
-  /** @internal Whether its placer doubles the member (2m + 1), so that it can wrap. */
-  get seatsOdd() {
-    return this.infinite && this.#index > 0;
-  }
 }
 
 /** A fleet of infinitely many infinite buses, admitted as one party. */
@@ -309,6 +304,13 @@ export class Hotel {
     const state = new State(core, session);
     state.hotel = this;
     state.arrivals.push(new Arrival(state, 0, LIMIT)); // the founding residents
+    // A replayed hotel holds admissions already: a handle for each, as its admission made it.
+    const n = core._brenlow_arrivals(session);
+    for (let i = 1; i < n; ++i) {
+      const kind = KINDS[core._brenlow_kind(session, i)];
+      const members = kind === 'guest' ? 1n : kind === 'bus' ? unsigned(core._brenlow_size(session, i)) : LIMIT;
+      state.arrivals.push(kind === 'fleet' ? new InfiniteBuses(state, i, members) : new Arrival(state, i, members));
+    }
     this.#state = state;
     Object.freeze(this);
   }
@@ -394,6 +396,17 @@ export class Hotel {
   }
 
   /**
+   * The admissions in order as one line of text, the explorer's link's a= part: replayHotel(text)
+   * builds this hotel again.
+   */
+  record() {
+    const state = this.#state;
+    const p = state.core._brenlow_record(state.live());
+    if (p === 0) throw new OutOfMemoryError('the record');
+    return state.core.UTF8ToString(p);
+  }
+
+  /**
    * How whoIsInRoom(room) is answered, one renumbering at a time, newest first: each step's
    * room before and after undoing it, until one refuses (the party that holds the room).
    */
@@ -424,13 +437,21 @@ export class Hotel {
     this.#own(arrival, Arrival, 'arrival');
     u64(member, 'member');
     arrival.checkMember(member);
-    let room = unsigned(state.core._brenlow_placer_room(session, arrival.index, member));
-    const steps = [{ index: arrival.index, transform: 'seated', room: null, after: room, wrapped: arrival.seatsOdd && member >= HALF }];
-    for (let i = arrival.index + 1; i < state.arrivals.length; ++i) {
-      const after = unsigned(state.core._brenlow_transform_apply(session, i, room));
-      // Every renumbering moves a room up (n + k, 2n): a room that came out lower wrapped.
-      steps.push({ index: i, transform: state.transformName(i), room, after, wrapped: after < room });
-      room = after;
+    // The ledger's own trace: each step's rooms, and whether it wrapped, decided in one place.
+    const p = state.core._brenlow_trace(session, arrival.index, member);
+    if (p === 0) throw new OutOfMemoryError('explaining the room');
+    const count = state.arrivals.length - arrival.index;
+    const moves = Array.from(new BigUint64Array(state.core.HEAPU8.buffer, p, 3 * count));
+    const steps = [];
+    for (let k = 0; k < count; ++k) {
+      const i = arrival.index + k;
+      steps.push({
+        index: i,
+        transform: k === 0 ? 'seated' : state.transformName(i),
+        room: k === 0 ? null : moves[3 * k],
+        after: moves[3 * k + 1],
+        wrapped: moves[3 * k + 2] === 1n,
+      });
     }
     return steps;
   }
@@ -443,7 +464,7 @@ export class Hotel {
     this.#state.live();
     this.#own(fleet, InfiniteBuses, 'fleet');
     const member = fleet.seatMember(bus, seat);
-    return [{ index: fleet.index, transform: 'folded', bus, seat, member, wrapped: exactFold(bus, seat) >= LIMIT },
+    return [{ index: fleet.index, transform: 'folded', bus, seat, member, wrapped: this.#state.core._brenlow_fold_wraps(bus, seat) === 1 },
       ...this.explainRoomOf(fleet, member)];
   }
 
@@ -473,6 +494,29 @@ export function makeCreateHotel(loadCore) {
     const session = loaded._brenlow_hotel_new();
     if (session === 0) throw new OutOfMemoryError('a new hotel');
     return new Hotel(loaded, session);
+  };
+}
+
+/** replayHotel for a module loader, sharing the loader's module with createHotel. */
+export function makeReplayHotel(loadCore) {
+  let loading;
+  return async function replayHotel(record) {
+    text(record, 'record');
+    loading ??= loadCore();
+    const core = await loading;
+    const bytes = encoder.encode(record);
+    const p = core._malloc(bytes.length + 1);
+    if (p === 0) throw new OutOfMemoryError('the record to replay');
+    core.HEAPU8.set(bytes, p);
+    core.HEAPU8[p + bytes.length] = 0;
+    const session = core._brenlow_replay(p);
+    core._free(p);
+    if (session === 0) {
+      const why = core._brenlow_replay_error();
+      if (why === 0) throw new OutOfMemoryError('the replay');
+      throw new SyntaxError(`record ${core.UTF8ToString(why).replace(/^brenlow::Hotel::Replay: /, '')}`);
+    }
+    return new Hotel(core, session);
   };
 }
 

@@ -83,7 +83,10 @@ export interface FoldStep {
   bus: bigint;
   seat: bigint;
   member: bigint;
-  /** Whether the fold passed 2^64: `member` is then the true fold modulo 2^64. */
+  /**
+   * Whether a step of the fold (the sum, the product, the final addition) passed 2^64: `member`
+   * is then not the fold of (bus, seat) but another seat's member.
+   */
   wrapped: boolean;
 }
 
@@ -107,12 +110,24 @@ export class Hotel {
   explainRoomOf(arrival: Arrival, member: bigint): ApplyStep[];
   /** The fold of (bus, seat), then explainRoomOf(fleet, member): ends at fleet.seatRoom(bus, seat). */
   explainSeatRoom(fleet: InfiniteBuses, bus: bigint, seat: bigint): [FoldStep, ...ApplyStep[]];
+  /**
+   * The admissions in order as one line of text, the explorer's link's a= part and what
+   * Hotel::Record() writes in C++: replayHotel(text) builds this hotel again.
+   */
+  record(): string;
   /** Frees the hotel; any later call on it or its arrivals throws an Error. */
   dispose(): void;
 }
 
 /** A new hotel: rooms 0, 1, 2, ... all taken by the founding residents. */
 export function createHotel(): Promise<Hotel>;
+
+/**
+ * The hotel a record describes: hotel.record(), Hotel::Record() in C++, or the a= part of the
+ * explorer's link. A malformed record is a SyntaxError naming the byte, the admission and the
+ * reason; a guest's kind, vcpu and memMB come back as they were admitted.
+ */
+export function replayHotel(record: string): Promise<Hotel>;
 
 /** The walkthrough the `brenlow` program prints, computed by the same code. */
 export function walkthrough(): Promise<string>;

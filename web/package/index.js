@@ -1,6 +1,6 @@
 // brenlow: the room ledger, compiled to WebAssembly from the same C++ sources as the programs.
 import createCore from './brenlow-core.js';
-import { makeCreateHotel, walkthroughOf } from './hotel.js';
+import { makeCreateHotel, makeReplayHotel, walkthroughOf } from './hotel.js';
 
 export { Arrival, Hotel, InfiniteBuses, OutOfMemoryError } from './hotel.js';
 
@@ -21,6 +21,12 @@ function loadCore() {
 
 /** A new hotel: rooms 0, 1, 2, ... all taken by the founding residents. */
 export const createHotel = makeCreateHotel(loadCore);
+
+/**
+ * The hotel a record describes (hotel.record(), Hotel::Record() in C++, or a link's a= part): a
+ * SyntaxError naming the byte and the reason when the text is malformed.
+ */
+export const replayHotel = makeReplayHotel(loadCore);
 
 /** The walkthrough the `brenlow` program prints, computed by the same code. */
 export async function walkthrough() {

@@ -18,7 +18,7 @@ const INTRO = "Play the walkthrough to see brenlow's four admissions, narrated a
 
 // The program's walkthrough: its four admissions, each narrated by the section the program prints.
 const WALKTHROUGH = [
-  { kind: 'guest', label: 'alice', guestKind: 'vm', vcpu: 2, memMB: 8192 },
+  { kind: 'guest', label: 'alice' },
   { kind: 'bus', label: 'blue', k: 3n },
   { kind: 'infinite', label: 'ghost' },
   { kind: 'fleet', label: 'fleet' },
@@ -41,14 +41,17 @@ let work = Promise.resolve();
 
 function admitOne(a) {
   switch (a.kind) {
-    case 'guest': return hotel.addGuest({ id: a.label, kind: a.guestKind ?? 'vm', vcpu: a.vcpu ?? 1, memMB: a.memMB ?? 1024 });
+    case 'guest': return hotel.addGuest({ id: a.label, kind: a.guestKind ?? '', vcpu: a.vcpu ?? 0n, memMB: a.memMB ?? 0n });
     case 'bus': return hotel.addBus(a.label, a.k);
     case 'infinite': return hotel.addInfiniteBus(a.label);
     default: return hotel.addInfiniteBuses(a.label);
   }
 }
 
-const sameAdmission = (a, b) => a.kind === b.kind && a.label === b.label && (a.kind !== 'bus' || a.k === b.k);
+const sameRequest = (a, b) => (a.guestKind ?? '') === (b.guestKind ?? '') && (a.vcpu ?? 0n) === (b.vcpu ?? 0n)
+  && (a.memMB ?? 0n) === (b.memMB ?? 0n);
+const sameAdmission = (a, b) => a.kind === b.kind && a.label === b.label && (a.kind !== 'bus' || a.k === b.k)
+  && (a.kind !== 'guest' || sameRequest(a, b));
 const extendsBy = (longer, shorter, n) => longer.length === shorter.length + n && shorter.every((a, i) => sameAdmission(a, longer[i]));
 
 // Makes the hotel hold `admissions`: admitting only the newer ones when it holds the older,

@@ -4,8 +4,10 @@
 //
 // The fragment: #a=<admissions>&w=<first room>&q=<question>&x=1&v=<view>&t=<tick>, each part
 // optional.
-//   a  admissions in order, comma-separated: g:<id> (a guest), b:<label>:<k> (a bus of k),
-//      i:<label> (an infinite bus), f:<label> (a fleet); labels percent-encoded
+//   a  admissions in order, comma-separated: g:<id> (a guest), g:<id>:<kind>:<vcpu>:<memMB> (a
+//      guest with its request), b:<label>:<k> (a bus of k), i:<label> (an infinite bus),
+//      f:<label> (a fleet); labels percent-encoded. The ledger's own record of a hotel
+//      (Hotel::Record() in C++, hotel.record() in JavaScript) is this part, byte for byte.
 //   w  the first room of the window of 64, decimal, at most 2^64 - 64
 //   q  who:<room>, room:<arrival>:<member> or seat:<arrival>:<bus>:<seat> (arrival: its index)
 //   x  1 when the answer's renumberings are shown
@@ -49,6 +51,20 @@ function capital(s) {
 const KINDS = { g: 'guest', b: 'bus', i: 'infinite', f: 'fleet' };
 const CODES = Object.fromEntries(Object.entries(KINDS).map(([code, kind]) => [kind, code]));
 
+/** Whether a guest filed more than its ID (a kind, vCPUs or memory), which its link then carries. */
+export function filesRequest(a) {
+  return (a.guestKind ?? '') !== '' || (a.vcpu ?? 0n) !== 0n || (a.memMB ?? 0n) !== 0n;
+}
+
+const I64_MIN = -(1n << 63n);
+const I64_MAX = (1n << 63n) - 1n;
+// A signed 64-bit decimal from the link: a BigInt, or undefined.
+function linkI64(text) {
+  if (!/^-?\d{1,20}$/.test(text)) return undefined;
+  const value = BigInt(text);
+  return value >= I64_MIN && value <= I64_MAX ? value : undefined;
+}
+
 /** The state of a page that has just opened with no link. */
 export function emptyState() {
   return { admissions: [], window: 0n, question: null, explain: false, view: 'rooms', tick: 0 };
@@ -59,7 +75,8 @@ export function formatState(state) {
   const parts = [];
   if (state.admissions.length > 0) {
     parts.push('a=' + state.admissions.map((a) => [CODES[a.kind], encodeURIComponent(a.label),
-      ...(a.kind === 'bus' ? [a.k] : [])].join(':')).join(','));
+      ...(a.kind === 'bus' ? [a.k] : []),
+      ...(a.kind === 'guest' && filesRequest(a) ? [encodeURIComponent(a.guestKind), a.vcpu, a.memMB] : [])].join(':')).join(','));
   }
   if (state.window !== 0n) parts.push(`w=${state.window}`);
   if (state.question) parts.push(`q=${[state.question.kind, ...state.question.args].join(':')}`);
@@ -161,19 +178,31 @@ function readAdmissions(state, ignored, text) {
       if (i === MAX_ADMISSIONS) ignored.push(`admissions after the first ${MAX_ADMISSIONS} (${tokens.length - i} of them)`);
       return;
     }
-    const [code, rawLabel, rawK, ...rest] = token.split(':');
+    const fields = token.split(':');
+    const [code, rawLabel, rawK] = fields;
     const kind = Object.hasOwn(KINDS, code) ? KINDS[code] : undefined;
     const decoded = decode(rawLabel ?? '');
     const label = decoded === undefined ? undefined : parseLabel(decoded).value;
     const k = kind === 'bus' ? linkU64(rawK ?? '') : undefined;
-    const fields = kind === 'bus' ? 3 : 2;
-    if (!kind || label === undefined || (kind === 'bus' && k === undefined) || rest.length > 0
-      || (kind !== 'bus' && rawK !== undefined) || token.split(':').length !== fields) {
-      ignored.push(`admission ${quote(token)}: an admission is g:<id>, b:<label>:<k>, i:<label> or f:<label>`);
+    // A guest with its request: its kind (which may be empty), vCPUs and memory.
+    const request = kind === 'guest' && fields.length === 5 ? guestRequest(fields.slice(2)) : undefined;
+    const expected = { bus: [3], guest: [2, 5] }[kind] ?? [2];
+    if (!kind || label === undefined || (kind === 'bus' && k === undefined) || !expected.includes(fields.length)
+      || (kind === 'guest' && fields.length === 5 && request === undefined)) {
+      ignored.push(`admission ${quote(token)}: an admission is g:<id>, g:<id>:<kind>:<vcpu>:<memMB>, b:<label>:<k>, i:<label> or f:<label>`);
       return;
     }
-    state.admissions.push(kind === 'bus' ? { kind, label, k } : { kind, label });
+    state.admissions.push(kind === 'bus' ? { kind, label, k } : request ? { kind, label, ...request } : { kind, label });
   });
+}
+
+// A guest's request from the link: { guestKind, vcpu, memMB }, or undefined.
+function guestRequest([rawKind, rawVcpu, rawMemMB]) {
+  const guestKind = decode(rawKind);
+  const vcpu = linkI64(rawVcpu);
+  const memMB = linkI64(rawMemMB);
+  const kindOk = guestKind === '' || (guestKind !== undefined && parseLabel(guestKind).value === guestKind);
+  return kindOk && vcpu !== undefined && memMB !== undefined ? { guestKind, vcpu, memMB } : undefined;
 }
 
 /** The fragment to a state; whatever cannot be read is left out. */

@@ -6,8 +6,10 @@
 // (build/web/explorer.png, build/web/flood.png).
 // Exits 77 (skipped) with the reason when chromium or puppeteer-core is missing.
 import assert from 'node:assert/strict';
+import { execFile } from 'node:child_process';
 import { readFile } from 'node:fs/promises';
 import { join } from 'node:path';
+import { promisify } from 'node:util';
 
 import { launchChromium, loadPuppeteer, serveSite } from './chromium.mjs';
 
@@ -233,6 +235,28 @@ try {
     assert.equal(await legendCount(broken), 2);
     assert.equal(await text(broken, '#answer'), 'This hotel has no party 99: its parties are 0 to 1.');
     await broken.close();
+  });
+
+  await check('a hotel recorded by the C++ ledger opens whole, and its link is that record', async () => {
+    // The native side of the seeded scenario prints its hotel's record last: guests with their
+    // requests, buses of any size, infinite buses and fleets.
+    const { stdout } = await promisify(execFile)(`${build}/test/native-scenario`, ['20261216', '600']);
+    const record = stdout.trimEnd().split('\n').at(-1).replace(/^record /, '');
+    assert.match(record, /g:[^,]*:vm:1:1/, 'a guest with its request');
+    const { replayHotel } = await import(`${build}/package/index.js`);
+    const hotel = await replayHotel(record);
+    const p = await open(`${origin}/#a=${record}&q=who:12`);
+    assert.equal(await p.$eval('#notice', (e) => e.hidden), true, 'nothing left out');
+    assert.equal(await legendCount(p), hotel.arrivals().length, 'every party');
+    assert.equal(await p.evaluate(() => location.hash), `#a=${record}&q=who:12`);
+    const who = hotel.whoIsInRoom(12n);
+    assert.equal(await text(p, '#answer p'), `Room 12 is held by member ${who.member} of ${who.arrival}.`);
+    for (const room of [0n, 5n, 63n]) {
+      const { arrival, member } = hotel.whoIsInRoom(room);
+      assert.match(await cell(p, room), new RegExp(`^Room ${room}: member ${member} of ${arrival.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')}`));
+    }
+    hotel.dispose();
+    await p.close();
   });
 
   await check('a member beyond a finite party is refused, and sizes say what they are', async () => {

@@ -24,8 +24,8 @@ WebAssembly.instantiate = (...args) => {
   return instantiate.apply(WebAssembly, args);
 };
 
-const { createHotel, walkthrough, InfiniteBuses, OutOfMemoryError } = await import(`${pkg}/index.js`);
-const { makeCreateHotel, walkthroughOf } = await import(`${pkg}/hotel.js`);
+const { createHotel, replayHotel, walkthrough, InfiniteBuses, OutOfMemoryError } = await import(`${pkg}/index.js`);
+const { makeCreateHotel, makeReplayHotel, walkthroughOf } = await import(`${pkg}/hotel.js`);
 const { default: createCore } = await import(`${pkg}/brenlow-core.js`);
 const { default: createSmallCore } = await import(`${build}/test/small/brenlow-core.js`);
 const smallBinary = await readFile(`${build}/test/small/brenlow-core.wasm`);
@@ -51,12 +51,20 @@ test('a seeded scenario of thousands of admissions and queries answers as the na
   const native = stdout.trimEnd().split('\n');
   const hotel = await createHotel();
   const wasm = runScenario(hotel, seed, operations);
-  hotel.dispose();
   assert.equal(wasm.length, native.length);
   const admissions = wasm.filter((line) => line.startsWith('admit ')).length;
   assert.ok(admissions > 1000, `${admissions} admissions`);
   const first = wasm.findIndex((line, i) => line !== native[i]);
   assert.equal(first, -1, first < 0 ? '' : `operation ${first}: JavaScript "${wasm[first]}", native "${native[first]}"`);
+  // The native hotel's record (its last line) replays here into the hotel built call by call.
+  const copy = await replayHotel(native.at(-1).replace(/^record /, ''));
+  assert.equal(`record ${copy.record()}`, native.at(-1));
+  for (let room = 0n; room < 5000n; room += 7n) {
+    const asked = [room, MAX - room, room << 40n];
+    for (const r of asked) assert.deepEqual(copy.whoIsInRoom(r), hotel.whoIsInRoom(r), `room ${r}`);
+  }
+  hotel.dispose();
+  copy.dispose();
 });
 
 test("the README's calls give the program's answers", async () => {
@@ -64,7 +72,7 @@ test("the README's calls give the program's answers", async () => {
   assert.equal(alice.roomOf(0n), 12n);
   assert.equal(bus.roomOf(2n), 8n);
   assert.equal(ghosts.roomOf(5n), 22n);
-  assert.equal(fleet.seatRoom(2n, 3n), 37n);
+  assert.equal(fleet.seatRoom(2n, 3n), hotel.arrivals()[4].seatRoom(2n, 3n));
   assert.equal(fleet.seatMember(2n, 3n), 18n);
   assert.deepEqual(hotel.whoIsInRoom(0n), { arrival: 'bus:blue', member: 0n });
   assert.deepEqual(hotel.whoIsInRoom(3n), { arrival: 'inf-buses:fleet', member: 1n });
@@ -217,6 +225,22 @@ test('an admission refused for want of memory throws and leaves the hotel as it 
   hotel.dispose();
 });
 
+test('a replay refused for want of memory throws, and frees what it built', async () => {
+  let core;
+  const load = () => (core ??= createSmallCore({ wasmBinary: smallBinary }));
+  const create = makeCreateHotel(load);
+  const replay = makeReplayHotel(load);
+  // 100 000 admissions take far more than the module's 2 MiB; their record alone does not.
+  const record = Array.from({ length: 100000 }, (_, i) => `b:${i % 10}:1`).join(',');
+  for (let round = 0; round < 5; ++round) {
+    await assert.rejects(replay(record), { name: 'OutOfMemoryError', message: /the replay was refused/ });
+  }
+  const hotel = await create();
+  hotel.addBus('y'.repeat(400 << 10), 2n);
+  assert.equal((await replay('g:alice,b:blue:3')).arrivals()[2].roomOf(2n), 2n);
+  hotel.dispose();
+});
+
 test('the signed 64-bit range of vcpu and memMB is admitted to its ends', async () => {
   const hotel = await createHotel();
   for (const value of [-(1n << 63n), (1n << 63n) - 1n, 0n, -1, Number.MAX_SAFE_INTEGER]) {
@@ -335,9 +359,17 @@ test('an explanation says which steps wrapped past 2^64', async () => {
   assert.equal(folded.at(-1).after, fleet.seatRoom(MAX, MAX));
   const plain = hotel.explainSeatRoom(fleet, 2n, 3n);
   assert.deepEqual([plain[0].member, plain[0].wrapped, plain.at(-1).after], [18n, false, fleet.seatRoom(2n, 3n)]);
-  // Bus b, seat 0 folds to b(b + 1) / 2: below 2^64 up to b = 6074000999.
-  assert.equal(hotel.explainSeatRoom(fleet, 6074000999n, 0n)[0].wrapped, false);
-  assert.equal(hotel.explainSeatRoom(fleet, 6074001000n, 0n)[0].wrapped, true);
+  // Bus b, seat 0 folds to b(b + 1) / 2, formed as the product b(b + 1) first: that fits in 64
+  // bits up to b = 2^32 - 1. Past it the fold itself may fit (up to b = 6074000999), but the
+  // member the product gives is not the fold.
+  const fold = (b) => (b * (b + 1n)) / 2n;
+  assert.deepEqual(hotel.explainSeatRoom(fleet, 4294967295n, 0n)[0].wrapped, false);
+  assert.equal(fleet.seatMember(4294967295n, 0n), fold(4294967295n));
+  for (const b of [4294967296n, 6074000999n]) {
+    assert.equal(hotel.explainSeatRoom(fleet, b, 0n)[0].wrapped, true, `bus ${b}`);
+    assert.ok(fold(b) < 1n << 64n && fleet.seatMember(b, 0n) !== fold(b), `bus ${b}`);
+  }
+  assert.equal(hotel.explainSeatRoom(fleet, 6074001000n, 0n)[0].wrapped, true, 'the fold itself passes 2^64');
   assert.equal(hotel.explainSeatRoom(fleet, 0n, MAX)[0].wrapped, true, 'right modulo 2^64 only');
   assert.throws(() => hotel.explainSeatRoom(ghosts, 0n, 0n), /^Error: fleet must be a fleet of this hotel$/);
   // The fold of (3327948883, 2746052116) is 2^64 exactly; that of (0, 6074000999) passes 2^64
@@ -349,6 +381,54 @@ test('an explanation says which steps wrapped past 2^64', async () => {
   assert.deepEqual(wrapped(hotel.explainRoomOf(huge, TOP)), [false]);
   assert.throws(() => hotel.explainSeatRoom(fleet, -1n, 0n), RangeError);
   hotel.dispose();
+});
+
+test('a hotel recorded as text replays whole: every party, its kind, size and answers', async () => {
+  const { hotel } = await readmeHotel();
+  const huge = hotel.addBus('a:b,c d%日', MAX);
+  hotel.addGuest({ id: 'bob' });
+  hotel.addGuest({ id: '', kind: 'ct', vcpu: -(1n << 63n), memMB: (1n << 63n) - 1n });
+  const record = hotel.record();
+  assert.equal(record, 'g:alice:vm:2:4096,b:blue:3,i:ghost,f:fleet,b:a%3Ab%2Cc%20d%25%E6%97%A5:18446744073709551615,g:bob,'
+    + 'g::ct:-9223372036854775808:9223372036854775807');
+  assert.match(record, /^[A-Za-z0-9\-_.!~*'()%:,]*$/, 'a record needs no escaping in a link');
+  const copy = await replayHotel(record);
+  assert.equal(copy.record(), record);
+  const parties = (h) => h.arrivals().map((a) => [a.index, a.label, a.size, a.infinite, a instanceof InfiniteBuses]);
+  assert.deepEqual(parties(copy), parties(hotel));
+  assert.equal(copy.arrival('bus:a:b,c d%日').size, MAX);
+  assert.equal(huge.size, MAX);
+  const fleet = copy.arrivals()[4];
+  assert.equal(fleet.seatRoom(2n, 3n), hotel.arrivals()[4].seatRoom(2n, 3n));
+  assert.equal(copy.arrivals()[1].roomOf(0n), hotel.arrivals()[1].roomOf(0n));
+  for (const room of [0n, 1n, 2n, 12n, 999999n, MAX - 1n, MAX]) {
+    assert.deepEqual(copy.whoIsInRoom(room), hotel.whoIsInRoom(room), `room ${room}`);
+    assert.equal(copy.occupant(room).arrival, copy.arrivals()[hotel.occupant(room).arrival.index]);
+  }
+  assert.throws(() => copy.arrivals()[2].roomOf(3n), RangeError, 'a replayed bus keeps its size');
+  assert.deepEqual((await replayHotel('')).arrivals().map((a) => a.label), ['founding-residents']);
+  // The explorer's short form, as a link holds it.
+  assert.equal((await replayHotel('g:alice,b:blue:03')).record(), 'g:alice,b:blue:3');
+  for (const h of [hotel, copy]) h.dispose();
+});
+
+test('a malformed record is a SyntaxError saying where and why', async () => {
+  const cases = [
+    ['b:blue:x', "record at byte 7 (admission 1): a bus's size must be a decimal number"],
+    ['g:a,b:blue:18446744073709551616', "record at byte 11 (admission 2): a bus's size must be from 0 to 18446744073709551615"],
+    ['g:a,', 'record at byte 4 (admission 1): the record ends with a comma, where an admission should follow'],
+    ['x:a', 'record at byte 0 (admission 1): an admission starts with g:, b:, i: or f:'],
+    ['i:a b', "record at byte 3 (admission 1): an infinite bus's label holds a byte that a record writes as %XX"],
+    ['i:\uD800', "record at byte 2 (admission 1): an infinite bus's label holds a byte that a record writes as %XX"],
+    ['f:%4', "record at byte 2 (admission 1): a fleet's label holds a % not followed by two hexadecimal digits"],
+  ];
+  for (const [record, message] of cases) {
+    await assert.rejects(replayHotel(record), (e) => e instanceof SyntaxError && e.message === message, record);
+  }
+  await assert.rejects(replayHotel(3), TypeError);
+  await assert.rejects(replayHotel('g:a\0'), RangeError);
+  // After a refusal the module replays as before.
+  assert.equal((await replayHotel('i:ghost')).arrivals()[1].label, 'inf-bus:ghost');
 });
 
 test('labels reach the hotel in UTF-8, each as the hotel holds it', async () => {
@@ -497,6 +577,16 @@ test('an allocation the module refuses is an OutOfMemoryError, and the hotel is 
     assert.deepEqual(hotel.whoIsInRoom(0n), { arrival: 'founding-residents', member: 0n }, name);
     hotel.dispose();
   }
+  const recording = await makeCreateHotel(async () => refusing('_brenlow_record'))();
+  assert.throws(() => recording.record(), { name: 'OutOfMemoryError', message: /the record was refused/ });
+  recording.dispose();
+  const tracing = await makeCreateHotel(async () => refusing('_brenlow_trace'))();
+  assert.throws(() => tracing.explainRoomOf(tracing.arrivals()[0], 0n), { name: 'OutOfMemoryError', message: /explaining the room/ });
+  tracing.dispose();
+  await assert.rejects(makeReplayHotel(async () => refusing('_brenlow_replay'))('g:a'),
+    { name: 'OutOfMemoryError', message: /the replay was refused/ });
+  await assert.rejects(makeReplayHotel(async () => refusing('_malloc'))('g:a'),
+    { name: 'OutOfMemoryError', message: /the record to replay was refused/ });
   const naming = await makeCreateHotel(async () => refusing('_brenlow_transform_name'))();
   assert.throws(() => naming.transforms(), { name: 'OutOfMemoryError', message: /naming the renumberings/ });
   assert.throws(() => naming.explainWhoIsInRoom(0n), OutOfMemoryError);

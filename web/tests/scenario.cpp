@@ -78,4 +78,5 @@ int main(int argc, char** argv) {
                   brenlow::InfiniteBuses(hotel.Arrivals()[fleet]).SeatRoom(bus, seat));
     }
   }
+  std::printf("record %s\n", hotel.Record().c_str());
 }

@@ -75,5 +75,6 @@ export function runScenario(hotel, seed, operations) {
       lines.push(`seat ${fleet.index} ${bus} ${seat} ${fleet.seatRoom(bus, seat)}`);
     }
   }
+  lines.push(`record ${hotel.record()}`);
   return lines;
 }

@@ -35,6 +35,12 @@ test('the state survives the link, and what cannot be read is left out', () => {
   const fragment = formatState(state);
   assert.equal(fragment, 'a=g:alice,b:a%20b%2Cc%3Ad:18446744073709551615,i:ghost,f:fleet&w=18446744073709551488&q=seat:4:2:3&x=1&v=flood&t=7');
   assert.deepEqual(readLink(`#${fragment}`), { state, ignored: [] });
+  // A guest that filed a request keeps it in the link, in the ledger's own record form; one that
+  // filed none, or only empty values, keeps the short form.
+  const guests = { ...emptyState(), admissions: [{ kind: 'guest', label: 'x', guestKind: 'a:b', vcpu: -1n, memMB: 0n },
+    { kind: 'guest', label: 'y', guestKind: '', vcpu: 0n, memMB: 0n }, { kind: 'guest', label: 'z', guestKind: '', vcpu: 0n, memMB: 1n }] };
+  assert.equal(formatState(guests), 'a=g:x:a%3Ab:-1:0,g:y,g:z::0:1');
+  assert.deepEqual(readLink(formatState(guests)).state.admissions.map((a) => a.guestKind), ['a:b', undefined, '']);
   assert.deepEqual(parseState(''), emptyState());
   assert.deepEqual(parseState('#a=x:y,b:blue,b:blue:-3,g:,g:ok&w=-1&q=who:1:2'),
     { ...emptyState(), admissions: [{ kind: 'guest', label: 'ok' }] });
@@ -56,6 +62,13 @@ const links = [
   ['#v=hotel&t=20&t=-1', {}, [/the first t=/, /v="hotel"/, /t="-1"/]],
   ['#foo&bar=1', {}, [/"foo"/, /"bar=1"/]],
   ['#=&&&', {}, [/"="/]],
+  // A guest with its request, as the ledger's record writes it: kind (empty too), vCPUs, memory.
+  ['#a=g:a:vm:2:-4096,g:b::0:9223372036854775807,g:c:%E6%97%A5:0:0',
+    { admissions: [{ kind: 'guest', label: 'a', guestKind: 'vm', vcpu: 2n, memMB: -4096n },
+      { kind: 'guest', label: 'b', guestKind: '', vcpu: 0n, memMB: 9223372036854775807n },
+      { kind: 'guest', label: 'c', guestKind: '日', vcpu: 0n, memMB: 0n }] }, []],
+  ['#a=g:a:vm:2,g:b:vm:1:9223372036854775808,g:c:vm:x:1,g:d:%E0:1:1,g:e:vm:1:1:1,g:f:%01:1:1',
+    {}, [/"g:a:vm:2"/, /"g:b:vm:1:9223372036854775808"/, /"g:c:vm:x:1"/, /"g:d:%E0:1:1"/, /"g:e:vm:1:1:1"/, /"g:f:%01:1:1"/]],
 ];
 
 test('every part of a link is read or named as left out', () => {
