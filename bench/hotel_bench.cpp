@@ -26,7 +26,6 @@ namespace {
 
 using brenlow::Hotel;
 using brenlow::Occupant;
-using brenlow::detail::Renumbering;
 
 // Bytes the program holds from operator new, spare vector capacity included: the same on every
 // run of one build, whatever malloc did before (its chunk sizes depend on the heap's history).
@@ -41,11 +40,45 @@ std::size_t heapInUse() {
 constexpr std::size_t kQueries = 1U << 16U;  // distinct queries of each kind, asked in turn
 constexpr std::uint64_t kMembers = std::uint64_t{1} << 20U;
 
+// What a user without the library keeps of each admission: its renumbering as (d, c), room x
+// becoming 2^d x + c (a doubling {1, 0}, a shift by k {0, k}).
+struct Step {
+  std::uint64_t d, c;
+};
+
+// Who holds a room, as the user's loop answers it: the admission's place and the member.
+struct Found {
+  std::size_t i;
+  std::uint64_t member;
+};
+
+// The loop a user writes instead of the library: undo the renumberings from the newest down;
+// a doubling refuses an odd room (member (r - 1) / 2) and halves an even one, a shift by c
+// refuses a room below c (member r) and subtracts c from any other; past the last, the
+// founding residents hold the room. Compiled in this file, as a user's own code would be.
+Found back(const std::vector<Step>& steps, std::uint64_t r) {
+  for (std::size_t i = steps.size() - 1; i >= 1; --i) {
+    const Step& s = steps[i];
+    if (s.d != 0) {
+      if ((r & 1U) != 0) {
+        return {i, (r - 1) >> 1U};
+      }
+      r >>= 1U;
+    } else {
+      if (r < s.c) {
+        return {i, r};
+      }
+      r -= s.c;
+    }
+  }
+  return {0, r};
+}
+
 // A hotel beside the user's own record of it: the admissions' (d, c) pairs, bus sizes and
 // labels, as the user's loop reads them.
 struct UserHotel {
   Hotel hotel = Hotel::New();
-  std::vector<Renumbering> steps{{0, 0}};  // entry 0: the founding residents' identity
+  std::vector<Step> steps{{0, 0}};  // entry 0: the founding residents' identity
   std::vector<std::uint64_t> sizes{0};     // bus size, or 0 for unbounded parties and guests
   std::vector<std::string> labels{"founding-residents"};  // the baseline's own copy
 
@@ -154,20 +187,16 @@ const Ledger& ledger(std::size_t n, Shape shape) {
   return built<Ledger>(n, shape);
 }
 
-// The baseline, as a user without the library would write it over their own (d, c) pairs and
-// labels: undo the pairs from the newest down, one at a time, until one refuses; the member is
-// named inline (an odd room's for a doubling, the room itself for a shift), with no virtual call.
-template <class L>
-Occupant walkWhoIsInRoom(const L& l, std::uint64_t room) {
-  for (std::size_t i = l.steps.size() - 1; i >= 1; --i) {
-    const Renumbering s = l.steps[i];
-    const std::uint64_t mask = (std::uint64_t{1} << s.d) - 1;
-    if (room < s.c || ((room - s.c) & mask) != 0) {
-      return {l.labels[i], s.d != 0 ? (room - 1) >> 1U : room};
-    }
-    room = (room - s.c) >> s.d;
-  }
-  return {l.labels.front(), room};
+// What a caller reads of an answer: the member and its party's label, as the user's loop
+// gives them and as the hotel does.
+std::uint64_t userReads(const UserHotel& l, std::uint64_t room) {
+  const Found f = back(l.steps, room);
+  return f.member + l.labels[f.i].size();
+}
+
+std::uint64_t hotelReads(const Hotel& h, std::uint64_t room) {
+  const Occupant o = h.WhoIsInRoom(room);
+  return o.Member + o.Arrival.size();
 }
 
 // The baseline: seat the member inline, then apply every later pair, one at a time.
@@ -199,12 +228,11 @@ void timeQueries(benchmark::State& state, Ask ask) {
 }
 
 void BM_WhoIsInRoom_walk(benchmark::State& state) {
-  timeQueries(state, [](const Ledger& l, std::size_t q) { return walkWhoIsInRoom(l, l.rooms[q]); });
+  timeQueries(state, [](const Ledger& l, std::size_t q) { return userReads(l, l.rooms[q]); });
 }
 
 void BM_WhoIsInRoom_index(benchmark::State& state) {
-  timeQueries(state,
-              [](const Ledger& l, std::size_t q) { return l.hotel.WhoIsInRoom(l.rooms[q]); });
+  timeQueries(state, [](const Ledger& l, std::size_t q) { return hotelReads(l.hotel, l.rooms[q]); });
 }
 
 void BM_RoomOf_walk(benchmark::State& state) {
@@ -222,11 +250,12 @@ void BM_RoomOf_index(benchmark::State& state) {
 }
 
 // Hotels as users meet them: guests, buses of 0 to 7 with now and then a huge one (k up to
-// 2^64 - 1), and a share of infinite buses and fleets (2%, 15% or 40% of the admissions), or
-// guests alone (a share of 0). A doubling refuses half of all rooms and a huge bus most of them,
+// 2^64 - 1), and a share of infinite buses and fleets (2%, 15% or 40% of the admissions, or
+// none: guests and buses alone), or guests alone (kGuestsOnly). A doubling refuses half of all rooms and a huge bus most of them,
 // so in the mixed hotels most rooms are held by a recent party; among guests alone every answer
 // lies deep.
-constexpr int kGuestsOnly = 0;
+constexpr int kGuestsOnly = -1;
+constexpr int kGuestsAndBuses = 0;
 
 // The three kinds of room asked about, each timed on its own.
 enum class RoomKind : std::int64_t {
@@ -239,12 +268,12 @@ struct MixedLedger : UserHotel {
   std::vector<std::uint64_t> rooms[3];  // by RoomKind
 
   MixedLedger(std::size_t n, int doublingPercent) {
-    testing_support::SeededDraw draw(n * 101 + static_cast<std::uint64_t>(doublingPercent));
+    testing_support::SeededDraw draw(n * 101 + static_cast<std::uint64_t>(doublingPercent + 1));
     for (std::size_t i = 1; i <= n; ++i) {
       const std::string label = std::to_string(i);
       const std::uint64_t roll = draw.below(100);
       const std::uint64_t kind = draw.below(85);
-      if (roll < static_cast<std::uint64_t>(doublingPercent)) {
+      if (doublingPercent > 0 && roll < static_cast<std::uint64_t>(doublingPercent)) {
         admitDoubling(label, kind % 2 != 0);
       } else if (doublingPercent == kGuestsOnly || kind < 45) {
         admitGuest(label);
@@ -278,21 +307,20 @@ void timeRooms(benchmark::State& state, Ask ask) {
 }
 
 void BM_Occupant_loop(benchmark::State& state) {
-  timeRooms(state,
-            [](const MixedLedger& l, std::uint64_t room) { return walkWhoIsInRoom(l, room); });
+  timeRooms(state, [](const MixedLedger& l, std::uint64_t room) { return userReads(l, room); });
 }
 
 void BM_Occupant_index(benchmark::State& state) {
   timeRooms(state,
-            [](const MixedLedger& l, std::uint64_t room) { return l.hotel.WhoIsInRoom(room); });
+            [](const MixedLedger& l, std::uint64_t room) { return hotelReads(l.hotel, room); });
 }
 
-// Every mix at 10 to 10^6 admissions, 15% doublings once at 10^7, and 10^5 guests alone; each
-// kind of room on its own.
+// Every mix at 10 to 10^6 admissions, 15% doublings once at 10^7, and 10^5 guests and buses,
+// and 10^5 guests alone; each kind of room on its own.
 void mixes(benchmark::internal::Benchmark* b) {
   const auto kinds = {RoomKind::Founders, RoomKind::Members, RoomKind::Random};
   for (const std::int64_t doublings : {2, 15, 40}) {
-    for (const std::int64_t n : {10, 100, 10000, 1000000}) {
+    for (const std::int64_t n : {10, 30, 100, 1000, 10000, 1000000}) {
       for (const RoomKind kind : kinds) {
         b->Args({n, doublings, static_cast<std::int64_t>(kind)});
       }
@@ -301,13 +329,18 @@ void mixes(benchmark::internal::Benchmark* b) {
   for (const RoomKind kind : kinds) {
     b->Args({10000000, 15, static_cast<std::int64_t>(kind)});
   }
-  for (const RoomKind kind : kinds) {
-    b->Args({100000, kGuestsOnly, static_cast<std::int64_t>(kind)});
+  for (const int mix : {kGuestsAndBuses, kGuestsOnly}) {
+    for (const RoomKind kind : kinds) {
+      b->Args({100000, mix, static_cast<std::int64_t>(kind)});
+    }
   }
   b->ArgNames({"admissions", "doublings_pct", "rooms"});
   b->Unit(benchmark::kNanosecond);
 }
 
+// The admissions and records use calls an older ledger lacks; a build of these sources against
+// an older ledger, to compare the queries side by side, leaves them out.
+#ifndef BRENLOW_BENCH_QUERIES_ONLY
 // Time and heap bytes per admission, for a benchmark that admits n parties per iteration.
 void perAdmission(benchmark::State& state, std::size_t n, std::size_t bytes) {
   state.counters["per_admission"] =
@@ -422,6 +455,7 @@ void BM_ReplayBaseline(benchmark::State& state) {
   }
   perAdmission(state, n, 0);
 }
+#endif
 
 // Every size from one admission up, in plain hotels (second argument 0), and two wrapping
 // hotels (second argument 1): 80 doublings, then 20 or 920 mixed admissions.
@@ -441,11 +475,13 @@ BENCHMARK(BM_RoomOf_walk)->Apply(sizes);
 BENCHMARK(BM_RoomOf_index)->Apply(sizes);
 BENCHMARK(BM_Occupant_loop)->Apply(mixes);
 BENCHMARK(BM_Occupant_index)->Apply(mixes);
+#ifndef BRENLOW_BENCH_QUERIES_ONLY
 BENCHMARK(BM_Admit)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IndexPush)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Record)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Replay)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReplayBaseline)->Arg(1000000)->Unit(benchmark::kMillisecond);
+#endif
 
 }  // namespace
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <stdexcept>
-#include <typeinfo>
 #include <utility>
 
 #include "brenlow/pairing.hpp"
@@ -11,12 +10,6 @@
 namespace brenlow {
 
 namespace {
-
-// The hotel's own placers are final, so their exact type tells how they seat members.
-template <class P>
-bool is(const Placer& placer) noexcept {
-  return typeid(placer) == typeid(P);
-}
 
 // Whether undoing `step` on `before`'s image would not give `before` back: 2^d * before + c
 // passes 2^64.
@@ -38,13 +31,10 @@ Arrival::Arrival(detail::ArrivalKey /*key*/, const detail::Ledger& ledger, Party
       idx_(idx),
       ledger_(&ledger),
       placer_(std::move(placer)),
-      seating_(is<originalPlacer>(*placer_) || is<contiguousPlacer>(*placer_) ? Seating::InOrder
-               : is<oddPlacer>(*placer_)                                      ? Seating::Odd
-                                                                              : Seating::Other),
       kind_(kind) {}
 
 bool Arrival::seatingWraps(std::uint64_t member) const noexcept {
-  return seating_ == Seating::Odd && (member >> 63U) != 0;
+  return seatingBits() != 0 && (member >> 63U) != 0;
 }
 
 std::optional<Request> Arrival::GuestRequest() const {
@@ -116,8 +106,10 @@ Hotel Hotel::New() {
 }
 
 Hotel::Hotel() : ledger_(std::make_unique<detail::Ledger>()) {
+  ledger_->parties.emplace_back();  // the founding residents' second place, filled below
   admit(PartyKind::FoundingResidents, "founding-residents", -1, std::make_unique<identity>(),
         detail::Renumbering{0, 0}, std::make_unique<originalPlacer>());
+  ledger_->parties.front() = ledger_->parties.back();
 }
 
 const Arrival& Hotel::admit(PartyKind kind, std::string label, std::int64_t size,
@@ -125,10 +117,10 @@ const Arrival& Hotel::admit(PartyKind kind, std::string label, std::int64_t size
                             std::unique_ptr<const Placer> p) {
   // Strong guarantee: each step either completes or throws having changed nothing, and a step
   // that throws undoes the ones before it (pop_back does not throw), so a refused allocation
-  // leaves both lists and the index exactly as they were. byIndex makes room first, so that
+  // leaves both lists and the index exactly as they were. parties makes room first, so that
   // its push_back below cannot throw.
   detail::Ledger& ledger = *ledger_;
-  roomForOneMore(ledger.byIndex);
+  roomForOneMore(ledger.parties);
   ledger.transforms.push_back(std::move(t));
   try {
     ledger.arrivals.emplace_back(detail::ArrivalKey{}, ledger, kind, std::move(label), size,
@@ -144,8 +136,10 @@ const Arrival& Hotel::admit(PartyKind kind, std::string label, std::int64_t size
     ledger.transforms.pop_back();
     throw;
   }
-  ledger.byIndex.push_back(&ledger.arrivals.back());
-  return ledger.arrivals.back();
+  const Arrival& admitted = ledger.arrivals.back();
+  const std::uint64_t length = admitted.Label().size();
+  ledger.parties.push_back({admitted.Label().data(), (length << 1U) | admitted.seatingBits()});
+  return admitted;
 }
 
 const Arrival& Hotel::AddGuest(const Request& req) {
@@ -190,10 +184,10 @@ bool Hotel::IsOccupied(std::uint64_t room) const noexcept {
 }
 
 const Arrival* Hotel::Find(std::string_view label) const noexcept {
-  const auto& byIndex = ledger_->byIndex;
-  const auto found = std::find_if(byIndex.rbegin(), byIndex.rend(),
-                                  [label](const Arrival* a) { return a->Label() == label; });
-  return found == byIndex.rend() ? nullptr : *found;
+  const auto& arrivals = ledger_->arrivals;
+  const auto found = std::find_if(arrivals.rbegin(), arrivals.rend(),
+                                  [label](const Arrival& a) { return a.Label() == label; });
+  return found == arrivals.rend() ? nullptr : &*found;
 }
 
 }  // namespace brenlow

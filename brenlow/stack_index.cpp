@@ -46,9 +46,6 @@ void StackIndex::push(Renumbering step) {
   const bool opensLevel = levels > blocks_.size();
   roomForOneMore(entries_);
   roomForOneMore(prefix_);
-  if (n % 2 == 0) {
-    roomForOneMore(pairs_);
-  }
   std::vector<Preimage> newLevel;
   if (opensLevel) {
     roomForOneMore(blocks_);
@@ -71,15 +68,7 @@ void StackIndex::push(Renumbering step) {
     blocks_[level].push_back(
         Preimage::compose(block(level, complete - 1), block(level, complete - 2)));
   }
-  if (n % 2 == 0) {
-    const Preimage& pair = blocks_[0].back();
-    const bool whole = pair.d >= kAllBits;
-    pairs_.push_back(
-        {pair.c, whole ? kMax : (std::uint64_t{1} << pair.d) - 1, whole ? kAllBits - 1 : pair.d});
-    if (pair.none) {
-      emptyPairsBelow_ = n / 2;
-    }
-  }
+  whole_ = Preimage::compose(block(0, n - 1), whole_);
 }
 
 Preimage StackIndex::block(std::size_t level, std::size_t b) const noexcept {
@@ -90,40 +79,9 @@ Preimage StackIndex::block(std::size_t level, std::size_t b) const noexcept {
   return {step.c, static_cast<std::uint32_t>(std::min<std::uint64_t>(step.d, kAllBits)), false};
 }
 
-StackIndex::Stop StackIndex::invertBelow(std::size_t end, std::uint64_t room) const noexcept {
-  const Renumbering* const entries = entries_.data();
-  // The aligned pairs (2j, 2j + 1) below `end`, each undone at once, kNewestByPairs entries' worth
-  // (stopping above the newest empty pair); the unpaired entry below `end` first.
-  if (end % 2 == 1) {
-    if (!undo(entries[end - 1], room)) {
-      return {end - 1, room};
-    }
-    --end;
-  }
-  const std::size_t floor = 2 * emptyPairsBelow_;
-  const std::size_t limit = end > kNewestByPairs ? end - kNewestByPairs : 0;
-  const std::size_t stop = limit > floor ? limit : floor;
-  const Pair* const pairs = pairs_.data();
-  for (; end > stop; end -= 2) {
-    const Pair pair = pairs[end / 2 - 1];
-    const std::uint64_t offset = room - pair.c;
-    if (room < pair.c || (offset & pair.mask) != 0) {
-      break;
-    }
-    room = offset >> pair.shift;
-  }
-  if (end == 0) {
-    return {std::nullopt, room};
-  }
-  if (end == stop && end != floor) {
-    return invertByBlocks(end, room);
-  }
-  // The pair below `end` refuses (or is empty): its newer entry refuses, or else its older one.
-  const bool accepted = undo(entries[end - 1], room);
-  return {end - 1 - static_cast<std::size_t>(accepted), room};
-}
-
-StackIndex::Stop StackIndex::invertByBlocks(std::size_t end, std::uint64_t room) const noexcept {
+template <class Counter>
+StackIndex::Stop StackIndex::invertByBlocks(std::size_t end, std::uint64_t room,
+                                            Counter count) const noexcept {
   // The entries still to undo are 0 .. end - 1. The largest aligned block ending at `end` has
   // 2^(trailing zeros of end) entries; the finger takes it, or a smaller one when it would be
   // more than four times the size of the largest block taken so far, so that the blocks grow
@@ -132,6 +90,7 @@ StackIndex::Stop StackIndex::invertByBlocks(std::size_t end, std::uint64_t room)
   while (end > 0) {
     auto level = std::min(static_cast<std::size_t>(std::countr_zero(end)), cap);
     std::size_t b = (end >> level) - 1;
+    count(1);
     if (block(level, b).undo(room)) {
       end -= std::size_t{1} << level;
       if (level == cap) {
@@ -143,6 +102,7 @@ StackIndex::Stop StackIndex::invertByBlocks(std::size_t end, std::uint64_t room)
     // half accepts, the refusal lies in the older half, applied to the newer half's answer.
     // Which half it is depends on the room, so no branch predictor can guess it: the step
     // selects without a branch.
+    count(level);
     while (level > 0) {
       --level;
       b = 2 * b + 1;
@@ -153,8 +113,13 @@ StackIndex::Stop StackIndex::invertByBlocks(std::size_t end, std::uint64_t room)
     }
     return {b, room};
   }
-  return {std::nullopt, room};
+  return {kNone, room};
 }
+
+template StackIndex::Stop StackIndex::invertByBlocks(std::size_t, std::uint64_t,
+                                                     NoCount) const noexcept;
+template StackIndex::Stop StackIndex::invertByBlocks(std::size_t, std::uint64_t,
+                                                     Count) const noexcept;
 
 Preimage StackIndex::run(std::size_t from) const noexcept {
   // From the newest entry down: the largest aligned block that ends at `end` and stays within

@@ -143,6 +143,26 @@ TEST(Occupants, NameTheirPartyByIndexAndFindTheNewestByLabel) {
   EXPECT_EQ(h.Find(""), nullptr);
 }
 
+// The occupant is named from one 16-byte record per party: its label's text, and its length
+// and seating packed in one word. Labels of every length and each kind's seating come back whole.
+TEST(Occupants, ComeBackWholeFromTheirPackedRecord) {
+  static_assert(sizeof(void*) != 8 || sizeof(detail::Ledger::Party) == 16);
+  Hotel h = Hotel::New();
+  const std::string longest(std::size_t{1} << 20U, 'x');
+  const Arrival& ghosts = h.AddInfiniteBus(longest);  // seated in odd rooms: one seating bit
+  const Arrival& bus = h.AddBus("", 2);               // the shortest label a party can have
+  const Arrival& guest = h.AddGuest(Request{longest, "", 0, 0});
+  EXPECT_EQ(h.WhoIsInRoom(0), (Occupant{guest.Label(), 0, guest.idx()}));
+  EXPECT_EQ(h.WhoIsInRoom(2), (Occupant{"bus:", 1, bus.idx()}));
+  const Occupant ghost = h.WhoIsInRoom(ghosts.RoomOf(5));
+  EXPECT_EQ(ghost, (Occupant{ghosts.Label(), 5, ghosts.idx()}));
+  EXPECT_EQ(ghost.Arrival.size(), longest.size() + 8);
+  EXPECT_EQ(ghost.Arrival.data(), ghosts.Label().data());
+  const std::uint64_t high = kMax / 2 - 2;  // room 2^64 - 5, then 2^64 - 2 after the shifts
+  EXPECT_EQ(h.WhoIsInRoom(ghosts.RoomOf(high)).Member, high);
+  EXPECT_EQ(h.WhoIsInRoom(h.Arrivals()[0].RoomOf(7)), (Occupant{"founding-residents", 7, 0}));
+}
+
 // A hotel built the walkthrough's way, and what must hold of it wherever it was moved to.
 void admitWalkthrough(Hotel& h) {
   h.AddGuest(Request{"alice", "vm", 2, 4096});

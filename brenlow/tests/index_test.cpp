@@ -2,6 +2,8 @@
 // wrap-around included.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -21,6 +23,12 @@ namespace {
 using detail::Preimage;
 using detail::Renumbering;
 using detail::StackIndex;
+
+// Where an inversion stopped, as an optional: the refusing entry, or none.
+std::optional<std::size_t> refusedBy(const StackIndex::Stop& stop) {
+  return stop.refusedBy == StackIndex::kNone ? std::nullopt
+                                             : std::optional<std::size_t>(stop.refusedBy);
+}
 
 constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
 constexpr std::uint64_t kTop = std::uint64_t{1} << 63U;
@@ -221,7 +229,7 @@ TEST(StackIndex, ASingleEntryRefusesOrUndoes) {
     StackIndex index;
     index.push(c.step);
     const StackIndex::Stop stop = index.invert(c.room);
-    EXPECT_EQ(stop.refusedBy, c.refusedBy)
+    EXPECT_EQ(refusedBy(stop), c.refusedBy)
         << "x -> 2^" << c.step.d << " x + " << c.step.c << ", room " << c.room;
     EXPECT_EQ(stop.room, c.before)
         << "x -> 2^" << c.step.d << " x + " << c.step.c << ", room " << c.room;
@@ -236,13 +244,13 @@ TEST(StackIndex, APairWhoseDoublingsAddUpToSixtyFourKeepsOnlyItsOffset) {
   index.push({32, 0});
   index.push({32, 0});
   const StackIndex::Stop odd = index.invert(5);
-  EXPECT_EQ(odd.refusedBy, std::optional<std::size_t>(1)) << "5 is not a multiple of 2^32";
+  EXPECT_EQ(refusedBy(odd), std::optional<std::size_t>(1)) << "5 is not a multiple of 2^32";
   EXPECT_EQ(odd.room, 5U);
   const StackIndex::Stop mid = index.invert(std::uint64_t{3} << 32U);
-  EXPECT_EQ(mid.refusedBy, std::optional<std::size_t>(0)) << "the newer entry undoes it to 3";
+  EXPECT_EQ(refusedBy(mid), std::optional<std::size_t>(0)) << "the newer entry undoes it to 3";
   EXPECT_EQ(mid.room, 3U);
   const StackIndex::Stop zero = index.invert(0);
-  EXPECT_EQ(zero.refusedBy, std::nullopt);
+  EXPECT_EQ(refusedBy(zero), std::nullopt);
   EXPECT_EQ(zero.room, 0U);
 }
 
@@ -316,7 +324,7 @@ TEST(StackIndex, AFirstEntryThatIsNotTheIdentityRefusesRoomsToo) {
       index.push(step);
     }
     const StackIndex::Stop stop = index.invert(c.room);
-    EXPECT_EQ(stop.refusedBy, c.refusedBy) << c.what;
+    EXPECT_EQ(refusedBy(stop), c.refusedBy) << c.what;
     EXPECT_EQ(stop.room, c.before) << c.what;
   }
   StackIndex index;
@@ -336,7 +344,7 @@ StackIndex::Stop undoOneByOne(const std::vector<Renumbering>& steps, std::uint64
     }
     room = (room - steps[j].c) >> steps[j].d;
   }
-  return {std::nullopt, room};
+  return {StackIndex::kNone, room};
 }
 
 // Random numbers at the scales that matter: small, around the top bit and at the very top.
@@ -468,7 +476,7 @@ TEST(StackIndex, AnyPowerOfTwoAgreesWithOneStepAtATime) {
       const std::uint64_t asked = draw.below(2) == 0 ? walked : x;
       const StackIndex::Stop walk = undoOneByOne(steps, asked);
       const StackIndex::Stop stop = index.invert(asked);
-      ASSERT_EQ(stop.refusedBy, walk.refusedBy) << "stack " << stack << " room " << asked;
+      ASSERT_EQ(refusedBy(stop), refusedBy(walk)) << "stack " << stack << " room " << asked;
       ASSERT_EQ(stop.room, walk.room) << "stack " << stack << " room " << asked;
     }
   }
@@ -532,7 +540,7 @@ TEST(StackIndex, FindsTheRefusingEntryAtEveryDepthOfEveryStack) {
         const std::uint64_t room = family.room(n, j);
         const StackIndex::Stop walk = undoOneByOne(steps, room);
         const StackIndex::Stop stop = index.invert(room);
-        ASSERT_EQ(stop.refusedBy, walk.refusedBy)
+        ASSERT_EQ(refusedBy(stop), refusedBy(walk))
             << family.what << ", " << n << " entries, room " << room;
         ASSERT_EQ(stop.room, walk.room) << family.what << ", " << n << " entries, room " << room;
       }
@@ -560,6 +568,105 @@ TEST(IndexAtTheEdges, NewestAdmissionsThatAdmitNobody) {
     ASSERT_TRUE(diff.found().empty())
         << empty << " empty buses: " << ::testing::PrintToString(diff.found());
   }
+}
+
+// The search's cost, told without a clock: the lookups it makes (entries, blocks and the whole
+// stack's preimage) for a room refused t entries below the newest stay within
+// kLookupsPerLevel * log2(t + 2), and a room no entry refuses costs one. A search gone linear
+// (blocks that stop growing, a long stack undone entry by entry) keeps every answer right and
+// breaks this bound.
+constexpr double kLookupsPerLevel = 8;
+
+TEST(SearchCost, LookupsGrowWithTheLogarithmOfTheDepthOnly) {
+  for (const std::size_t n :
+       {std::size_t{2}, StackIndex::kNewest, StackIndex::kNewest + 1, StackIndex::kNewest + 2,
+        std::size_t{1000}, std::size_t{1} << 16U, (std::size_t{1} << 20U) + 7}) {
+    // The founding residents' identity, then n - 1 guests: room r is freed by entry n - 1 - r,
+    // r entries below the newest, and a room from n - 1 up is nobody's.
+    StackIndex index;
+    index.push({0, 0});
+    for (std::size_t i = 1; i < n; ++i) {
+      index.push({0, 1});
+    }
+    std::vector<std::size_t> depths{0, 1, 2, 7, 8, 15, 16, 23, 24, 25, 26, 31, 32, 33, 100};
+    for (std::size_t p = 1024; p < n; p *= 4) {
+      depths.insert(depths.end(), {p - 1, p, p + 1});
+    }
+    depths.push_back(n - 2);
+    for (const std::size_t t : depths) {
+      if (t + 1 >= n) {
+        continue;
+      }
+      std::size_t lookups = 0;
+      const StackIndex::Stop stop = index.invertCounting(t, lookups);
+      ASSERT_EQ(stop.refusedBy, n - 1 - t) << "n " << n << " depth " << t;
+      ASSERT_EQ(stop.room, 0U);
+      EXPECT_LE(static_cast<double>(lookups),
+                kLookupsPerLevel * std::log2(static_cast<double>(t) + 2))
+          << "n " << n << ": " << lookups << " lookups for a room refused " << t << " entries down";
+    }
+    for (const std::uint64_t nobodys : {std::uint64_t{n - 1}, std::uint64_t{n} * 1000, kMax}) {
+      std::size_t lookups = 0;
+      const StackIndex::Stop stop = index.invertCounting(nobodys, lookups);
+      EXPECT_EQ(stop.refusedBy, StackIndex::kNone);
+      EXPECT_EQ(stop.room, nobodys - (n - 1));
+      EXPECT_EQ(lookups, 1U) << "n " << n << ": a room no entry refuses is one test";
+    }
+  }
+}
+
+// After 64 doublings only room 0 is in every entry's image: it costs one test, and every other
+// room is refused, most of them by the newest doubling, the rest deep down.
+TEST(SearchCost, SixtyFourDoublingsLeaveOneRoomNobodyRefuses) {
+  StackIndex index;
+  index.push({0, 0});
+  for (int i = 0; i < 70; ++i) {
+    index.push({1, 0});
+  }
+  std::size_t lookups = 0;
+  EXPECT_EQ(index.invertCounting(0, lookups).refusedBy, StackIndex::kNone);
+  EXPECT_EQ(lookups, 1U);
+  lookups = 0;
+  EXPECT_EQ(index.invertCounting(std::uint64_t{1} << 60U, lookups).refusedBy, 70U - 60U);
+  EXPECT_LE(static_cast<double>(lookups), kLookupsPerLevel * std::log2(62.0));
+}
+
+// The same bound on random stacks of every kind (the finger starts wherever the newest entries
+// end, at every alignment), each answer also checked against undoing the entries one by one.
+TEST(SearchCost, RandomStacksKeepTheBound) {
+  Draw draw(0x5ea2c4);
+  std::size_t worst = 0;
+  for (int round = 0; round < 40; ++round) {
+    std::vector<Renumbering> steps{{0, 0}};
+    StackIndex index;
+    index.push(steps[0]);
+    const std::size_t n = 1 + draw.index(round % 2 == 0 ? 300 : 20000);
+    for (std::size_t i = 1; i < n; ++i) {
+      // Mostly shifts (a guest, a small bus), now and then a doubling: answers lie at every depth.
+      const Renumbering step =
+          draw.below(16) == 0 ? Renumbering{1, 0} : Renumbering{0, 1 + draw.below(3)};
+      steps.push_back(step);
+      index.push(step);
+    }
+    for (int q = 0; q < 200; ++q) {
+      const std::uint64_t room = draw.below(4 * n);
+      std::size_t lookups = 0;
+      const StackIndex::Stop stop = index.invertCounting(room, lookups);
+      const StackIndex::Stop walk = undoOneByOne(steps, room);
+      ASSERT_EQ(refusedBy(stop), refusedBy(walk)) << "n " << n << " room " << room;
+      ASSERT_EQ(stop.room, walk.room);
+      if (walk.refusedBy == StackIndex::kNone) {
+        EXPECT_EQ(lookups, 1U);
+        continue;
+      }
+      const std::size_t t = n - 1 - walk.refusedBy;
+      EXPECT_LE(static_cast<double>(lookups),
+                kLookupsPerLevel * std::log2(static_cast<double>(t) + 2))
+          << "n " << n << " room " << room << " depth " << t;
+      worst = std::max(worst, lookups);
+    }
+  }
+  EXPECT_GT(worst, StackIndex::kNewest) << "the draw reaches below the newest entries";
 }
 
 }  // namespace

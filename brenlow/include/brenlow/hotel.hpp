@@ -109,20 +109,16 @@ class BRENLOW_EXPORT Arrival {
 
   std::size_t idx() const noexcept { return idx_; }
   const Placer& placer() const noexcept { return *placer_; }
-  // placer().Member(room), without a virtual call for the hotel's own placers.
+  // placer().Member(room), computed inline: member m sits in room (m << v) + v, v = 1 for the
+  // infinite buses and fleets (room 2m + 1) and 0 for everyone else (room m), so room r holds
+  // member (r - v) >> v, with no branch between them.
   std::uint64_t MemberIn(std::uint64_t room) const noexcept;
 
  private:
-  // How the placer seats members, when it is one of the hotel's own: the queries then compute
-  // it inline instead of calling through the placer. The value of the first two is the number
-  // of low bits the seating takes: member m sits in room (m << v) + v, so room r holds member
-  // (r - v) >> v, with no branch between them.
-  enum class Seating : std::uint8_t {
-    InOrder = 0,  // member m in room m (the founding residents, a guest, a bus)
-    Odd = 1,      // member m in room 2m + 1
-    Other = 2,    // any other placer: ask it
-  };
+  friend class Hotel;
 
+  // The number of low bits the party's seating takes: v above.
+  std::uint64_t seatingBits() const noexcept;
   std::uint64_t roomOfMember(std::uint64_t member) const noexcept;
   // Whether seating the member passed 2^64 (2m + 1 from m >= 2^63).
   bool seatingWraps(std::uint64_t member) const noexcept;
@@ -132,7 +128,6 @@ class BRENLOW_EXPORT Arrival {
   std::size_t idx_;
   const detail::Ledger* ledger_;  // non-owning, never null; at a stable address
   std::unique_ptr<const Placer> placer_;
-  Seating seating_;
   PartyKind kind_;
 };
 
@@ -177,12 +172,20 @@ struct Ledger {
     std::int64_t memMB = 0;
   };
 
+  // What WhoIsInRoom needs of a party, in 16 bytes: where its label's text is, and its length
+  // and seating bits packed as (length << 1) | bits. One load names the occupant.
+  struct Party {
+    const char* label = nullptr;
+    std::uint64_t lengthAndBits = 0;
+  };
+
   std::deque<Arrival> arrivals;  // deque: elements keep their addresses as it grows
   std::vector<std::unique_ptr<const Transformer>> transforms;
   StackIndex index;  // one entry per admission, the same renumbering as transforms
-  // &arrivals[i] for each i: WhoIsInRoom reaches the party with one load, where indexing the
-  // deque would take a division and two more.
-  std::vector<const Arrival*> byIndex;
+  // The party of each admission, shifted by one: parties[i + 1] is arrival i's, and
+  // parties[0] the founding residents' again, which StackIndex::kNone + 1 (wrapping to 0) picks
+  // when no entry refuses the room.
+  std::vector<Party> parties;
   std::vector<Filed> filed;  // in admission order
 };
 
@@ -278,20 +281,20 @@ class BRENLOW_EXPORT Hotel {
 };
 
 // The queries are defined here so that they compile into the caller: on a short stack, the
-// whole query, with no call in between.
+// whole query, with no call in between. WhoIsInRoom is forced inline (a few dozen instructions
+// at each call site, the loop over the newest entries among them) so that the caller's -O2
+// keeps it there too.
+inline std::uint64_t Arrival::seatingBits() const noexcept {
+  return kind_ == PartyKind::InfiniteBus || kind_ == PartyKind::InfiniteBuses ? 1 : 0;
+}
+
 inline std::uint64_t Arrival::MemberIn(std::uint64_t room) const noexcept {
-  if (seating_ == Seating::Other) [[unlikely]] {
-    return placer_->Member(room);
-  }
-  const auto bits = static_cast<std::uint64_t>(seating_);
+  const std::uint64_t bits = seatingBits();
   return (room - bits) >> bits;
 }
 
 inline std::uint64_t Arrival::roomOfMember(std::uint64_t member) const noexcept {
-  if (seating_ == Seating::Other) [[unlikely]] {
-    return placer_->Room(member);
-  }
-  const auto bits = static_cast<std::uint64_t>(seating_);
+  const std::uint64_t bits = seatingBits();
   return (member << bits) + bits;
 }
 
@@ -315,14 +318,14 @@ inline std::uint64_t InfiniteBuses::SeatRoom(std::uint64_t bus, std::uint64_t se
   return arr_->RoomOf(cantor(bus, seat));
 }
 
-inline Occupant Hotel::WhoIsInRoom(std::uint64_t room) const noexcept {
+BRENLOW_ALWAYS_INLINE Occupant Hotel::WhoIsInRoom(std::uint64_t room) const noexcept {
   const detail::Ledger& ledger = *ledger_;
   const detail::StackIndex::Stop stop = ledger.index.invert(room);
-  if (!stop.refusedBy) {
-    return {ledger.byIndex.front()->Label(), stop.room, 0};
-  }
-  const Arrival& freedBy = *ledger.byIndex[*stop.refusedBy];
-  return {freedBy.Label(), freedBy.MemberIn(stop.room), *stop.refusedBy};
+  const std::size_t at = stop.refusedBy + 1;  // kNone wraps to 0: the founding residents
+  const detail::Ledger::Party party = ledger.parties[at];
+  const std::uint64_t bits = party.lengthAndBits & 1U;
+  return {std::string_view(party.label, static_cast<std::size_t>(party.lengthAndBits >> 1U)),
+          (stop.room - bits) >> bits, at == 0 ? 0 : at - 1};
 }
 
 }  // namespace brenlow

@@ -37,11 +37,19 @@ struct BRENLOW_EXPORT Preimage {
   static Preimage compose(const Preimage& newer, const Preimage& older) noexcept;
 };
 
+// Forces a function into its caller whatever the caller's optimisation level (g++ and clang
+// inline an ordinary inline function at -O2 only while it stays small); elsewhere, plain inline.
+#if defined(__GNUC__)
+#define BRENLOW_ALWAYS_INLINE inline __attribute__((always_inline))
+#else
+#define BRENLOW_ALWAYS_INLINE inline
+#endif
+
 // An index over a stack of renumberings, entry 0 at the bottom, so that pushing a room through
 // every later entry takes O(1) steps and inverting a room down the stack O(log t), t the number
 // of entries between the newest and the one that refuses the room (O(1) when one of the newest
 // few refuses it, O(log n) at most), instead of one step per entry. Pushing an entry costs
-// amortised O(1) time and about 60 bytes. Owns its arrays; a plain value. Const calls may run
+// amortised O(1) time and about 50 bytes. Owns its arrays; a plain value. Const calls may run
 // concurrently; push needs exclusive access and gives the strong guarantee: when an allocation
 // fails it throws std::bad_alloc and the index is unchanged.
 //
@@ -54,24 +62,27 @@ struct BRENLOW_EXPORT Preimage {
 //  - blocks_[j - 1][b], for j >= 1, is the Preimage of the aligned block of entries
 //    b * 2^j .. (b + 1) * 2^j - 1, for every such block that is complete. A single entry (level
 //    0) is entries_[b].
+//  - whole_ is the Preimage of all n entries.
 //
-// Inverting searches from the newest entry down with a finger: the newest few entries one by
-// one, exactly as a plain loop undoes them (in most hotels one of them refuses most rooms: a
-// doubling refuses half of all rooms, a huge bus most), then aligned pairs, each undone at once
-// as cheaply as the loop undoes one entry, then aligned blocks of growing size, each the largest
-// aligned block that ends where the previous one began and at most four times as large as it,
-// until one refuses the room; that block is then halved down to its refusing entry. A block of
-// 2^j entries is reached after at most j blocks, so both the search and the halving take
-// O(log t) lookups.
+// Inverting first tries the room against the whole stack at once: a room no entry refuses (a
+// founding resident's) costs that one test. Any other room is undone through the newest
+// kNewest entries one by one, exactly as a plain loop undoes them and compiled into the caller
+// (in most hotels one of them refuses most rooms: a doubling refuses half of all rooms, a huge
+// bus most), and then searched below them with a finger: aligned blocks of growing
+// size, each the largest aligned block that ends where the previous one began and at most four
+// times as large as it, until one refuses the room; that block is then halved down to its
+// refusing entry. A block of 2^j entries is reached after at most j blocks, so both the search
+// and the halving take O(log t) lookups.
 class BRENLOW_EXPORT StackIndex {
  public:
-  // Where an inversion stopped.
+  // Where an inversion stopped: 16 bytes, so that it comes back in two registers.
   struct Stop {
-    // The newest entry that refuses the room, or nullopt when every entry accepts it.
-    std::optional<std::size_t> refusedBy;
+    // The newest entry that refuses the room, or kNone when every entry accepts it.
+    std::size_t refusedBy = 0;
     // The room as numbered right after that entry, or before entry 0 when none refuses.
     std::uint64_t room = 0;
   };
+  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
   void push(Renumbering step);
   std::size_t size() const noexcept { return prefix_.size(); }
@@ -80,54 +91,50 @@ class BRENLOW_EXPORT StackIndex {
   std::uint64_t forward(std::size_t from, std::uint64_t room) const noexcept;
   // Undoes the entries from the newest down until one refuses the room.
   Stop invert(std::uint64_t room) const noexcept;
+  // invert, adding to `lookups` every entry, block and whole-stack preimage it looked at: what
+  // the tests hold to the search's bound.
+  Stop invertCounting(std::uint64_t room, std::size_t& lookups) const noexcept;
   // Entry i (< size()) as pushed.
   Renumbering entry(std::size_t i) const noexcept { return entries_[i]; }
   // The entries from `from` (<= size()) to the newest, undone as one run: O(log(size() - from))
   // lookups, composing the aligned blocks that tile them.
   Preimage run(std::size_t from) const noexcept;
 
+  // After the whole stack's preimage, a stack of up to kNewest entries is undone one entry at a
+  // time, all of it, in the caller; a longer one its newest kNewest entries, then (one call)
+  // the blocks.
+  static constexpr std::size_t kNewest = 24;
+
  private:
   struct Prefix {
     std::uint64_t D = 0;  // the sum of d so far; never near 2^64 in a stack that fits in memory
     std::uint64_t C = 0;
   };
+  // What a search counts: nothing (the queries), or into a total (the tests).
+  struct NoCount {
+    void operator()(std::size_t /*lookups*/) const noexcept {}
+  };
+  struct Count {
+    std::size_t* total;
+    void operator()(std::size_t lookups) const noexcept { *total += lookups; }
+  };
 
-  // A stack of up to kShortStack entries is undone one entry at a time, all of it; a longer one
-  // its newest kNewestAlone entries, then the next kNewestByPairs pair by pair, then blocks.
-  // The first part compiles into the caller: it is the whole query for most rooms of most
-  // hotels, and a call would cost more than it does.
-  static constexpr std::size_t kShortStack = 16;
-  static constexpr std::size_t kNewestAlone = 8;
-  static constexpr std::size_t kNewestByPairs = 16;
-
-  // invert below the newest entries, from `end` (> 0) down: pairs, then blocks.
-  Stop invertBelow(std::size_t end, std::uint64_t room) const noexcept;
-  // invert below the newest pairs, from `end` down: blocks of growing size, then the refusing
-  // block halved.
-  Stop invertByBlocks(std::size_t end, std::uint64_t room) const noexcept;
-  // Undoes `step` on `room` in place; false, leaving it unchanged, when the step refuses it.
+  template <class Counter>
+  Stop invertWith(std::uint64_t room, Counter count) const noexcept;
+  // invert below the newest entries, from `end` (> 0) down: blocks of growing size, then the
+  // refusing block halved. Out of line.
+  template <class Counter>
+  Stop invertByBlocks(std::size_t end, std::uint64_t room, Counter count) const noexcept;
+  // Undoes `step` on `room` in place, as the loop does for the hotel's own renumberings (a shift
+  // subtracts, a doubling halves); false, leaving it unchanged, when the step refuses it.
   static bool undo(Renumbering step, std::uint64_t& room) noexcept;
   // Preimage of block b of level j; level 0 is the single entry b.
   Preimage block(std::size_t level, std::size_t b) const noexcept;
 
-  // An aligned pair's preimage ready to undo without a branch on its form: x is accepted when
-  // x >= c and the bits of x - c under `mask` are zero, and becomes (x - c) >> shift. A d of 64
-  // or more (only x = c is accepted, and becomes 0) is mask = all ones, shift = 63. An empty
-  // preimage has no such form: the walk never reaches one (see emptyPairsBelow_).
-  struct Pair {
-    std::uint64_t c = 0;
-    std::uint64_t mask = 0;
-    std::uint64_t shift = 0;
-  };
-
   std::vector<Renumbering> entries_;
   std::vector<Prefix> prefix_;
   std::vector<std::vector<Preimage>> blocks_;
-  // The aligned pairs (2j, 2j + 1) in the form above, and one past the newest pair whose
-  // preimage is empty (0 when none is): a room that reaches that pair is refused by one of its
-  // two entries, so the walk stops above it.
-  std::vector<Pair> pairs_;
-  std::size_t emptyPairsBelow_ = 0;
+  Preimage whole_;
 };
 
 // The queries are defined here, in the header, so that the walk over the newest entries compiles
@@ -156,8 +163,22 @@ inline std::optional<std::uint64_t> Preimage::of(std::uint64_t x) const noexcept
   return undo(x) ? std::optional<std::uint64_t>(x) : std::nullopt;
 }
 
-inline bool StackIndex::undo(Renumbering step, std::uint64_t& room) noexcept {
-  const std::uint64_t mask = (std::uint64_t{1} << step.d) - 1;  // d is below 64
+BRENLOW_ALWAYS_INLINE bool StackIndex::undo(Renumbering step, std::uint64_t& room) noexcept {
+  if (step.d == 0) {  // a shift: one comparison, one subtraction
+    if (room < step.c) {
+      return false;
+    }
+    room -= step.c;
+    return true;
+  }
+  if (((step.d ^ 1U) | step.c) == 0) {  // a doubling: one bit, one shift
+    if ((room & 1U) != 0) {
+      return false;
+    }
+    room >>= 1U;
+    return true;
+  }
+  const std::uint64_t mask = (std::uint64_t{1} << step.d) - 1;  // any other; d is below 64
   if (room < step.c || ((room - step.c) & mask) != 0) {
     return false;
   }
@@ -173,19 +194,39 @@ inline std::uint64_t StackIndex::forward(std::size_t from, std::uint64_t room) c
   return a * room + (top.C - a * at.C);
 }
 
-inline StackIndex::Stop StackIndex::invert(std::uint64_t room) const noexcept {
-  std::size_t end = entries_.size();
+template <class Counter>
+BRENLOW_ALWAYS_INLINE StackIndex::Stop StackIndex::invertWith(std::uint64_t room,
+                                                               Counter count) const noexcept {
+  // A room that no entry refuses is in the whole stack's preimage: one test, however deep the
+  // stack. The test is predictable (most rooms of most hotels fail it), so it costs the others
+  // next to nothing.
+  count(1);
+  std::uint64_t bottom = room;
+  if (whole_.undo(bottom)) {
+    return {kNone, bottom};
+  }
   // The newest entries one by one (all of a short stack), exactly as a plain loop undoes them.
+  std::size_t end = entries_.size();
   const Renumbering* const entries = entries_.data();
-  for (const std::size_t first = end > kShortStack ? end - kNewestAlone : 0; end > first; --end) {
+  for (const std::size_t first = end > kNewest ? end - kNewest : 0; end > first; --end) {
+    count(1);
     if (!undo(entries[end - 1], room)) {
       return {end - 1, room};
     }
   }
   if (end == 0) {
-    return {std::nullopt, room};
+    return {kNone, room};  // not reached: the whole stack refused the room, so an entry does
   }
-  return invertBelow(end, room);
+  return invertByBlocks(end, room, count);
+}
+
+BRENLOW_ALWAYS_INLINE StackIndex::Stop StackIndex::invert(std::uint64_t room) const noexcept {
+  return invertWith(room, NoCount{});
+}
+
+inline StackIndex::Stop StackIndex::invertCounting(std::uint64_t room,
+                                                   std::size_t& lookups) const noexcept {
+  return invertWith(room, Count{&lookups});
 }
 
 }  // namespace brenlow::detail
