@@ -16,6 +16,7 @@
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -71,8 +72,8 @@ EMSCRIPTEN_KEEPALIVE Session* brenlow_hotel_new() {
   }
 }
 
-// The hotel a record describes, or null: brenlow_replay_error then says why, or is null when
-// memory was refused.
+// The hotel a record describes, or null: brenlow_replay_error then says where and why, or is
+// null when memory was refused.
 EMSCRIPTEN_KEEPALIVE Session* brenlow_replay(const char* record) {
   try {
     replayError.clear();
@@ -81,7 +82,13 @@ EMSCRIPTEN_KEEPALIVE Session* brenlow_replay(const char* record) {
     return s.release();
   } catch (const std::invalid_argument& e) {
     try {
-      replayError = e.what();
+      // Where and why, without the C++ function's name.
+      constexpr std::string_view kFrom = "brenlow::Hotel::Replay: ";
+      std::string_view why = e.what();
+      if (why.substr(0, kFrom.size()) == kFrom) {
+        why.remove_prefix(kFrom.size());
+      }
+      replayError = why;
     } catch (const std::bad_alloc&) {
       replayError.clear();
     }

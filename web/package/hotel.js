@@ -59,8 +59,10 @@ function i64(value, name) {
   return value;
 }
 
-// What each arrival was admitted as, by the module's number for it (brenlow::PartyKind).
-const KINDS = ['founders', 'guest', 'bus', 'infinite', 'fleet'];
+// The module's numbers for what an arrival was admitted as (brenlow::PartyKind).
+const GUEST = 1;
+const BUS = 2;
+const FLEET = 4;
 
 // The module returns 64-bit answers signed: those of 2^63 and above come back negative.
 const unsigned = (x) => BigInt.asUintN(64, x);
@@ -307,9 +309,9 @@ export class Hotel {
     // A replayed hotel holds admissions already: a handle for each, as its admission made it.
     const n = core._brenlow_arrivals(session);
     for (let i = 1; i < n; ++i) {
-      const kind = KINDS[core._brenlow_kind(session, i)];
-      const members = kind === 'guest' ? 1n : kind === 'bus' ? unsigned(core._brenlow_size(session, i)) : LIMIT;
-      state.arrivals.push(kind === 'fleet' ? new InfiniteBuses(state, i, members) : new Arrival(state, i, members));
+      const kind = core._brenlow_kind(session, i);
+      const members = kind === GUEST ? 1n : kind === BUS ? unsigned(core._brenlow_size(session, i)) : LIMIT;
+      state.arrivals.push(kind === FLEET ? new InfiniteBuses(state, i, members) : new Arrival(state, i, members));
     }
     this.#state = state;
     Object.freeze(this);
@@ -514,7 +516,7 @@ export function makeReplayHotel(loadCore) {
     if (session === 0) {
       const why = core._brenlow_replay_error();
       if (why === 0) throw new OutOfMemoryError('the replay');
-      throw new SyntaxError(`record ${core.UTF8ToString(why).replace(/^brenlow::Hotel::Replay: /, '')}`);
+      throw new SyntaxError(`record ${core.UTF8ToString(why)}`);
     }
     return new Hotel(core, session);
   };

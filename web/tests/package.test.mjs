@@ -350,7 +350,8 @@ test('an explanation says which steps wrapped past 2^64', async () => {
   // Shifted by k: rooms from 2^64 - k on.
   const bus = hotel.addBus('blue', 5n);
   assert.deepEqual(wrapped(hotel.explainRoomOf(bus, 4n)), [false]);
-  assert.deepEqual(hotel.explainRoomOf(ghosts, 0n).map((s) => [s.after, s.wrapped]), [[1n, false], [2n, false], [7n, false]]);
+  assert.deepEqual(hotel.explainRoomOf(ghosts, 0n).map((s) => [s.transform, s.room, s.after, s.wrapped]), [
+    ['seated', null, 1n, false], ['doubling  (n -> 2n)', 1n, 2n, false], ['shift     (n -> n+5)', 2n, 7n, false]]);
   const shifted = hotel.explainRoomOf(fleet, TOP - 1n);
   assert.deepEqual(shifted.map((s) => [s.room, s.after, s.wrapped]), [[null, MAX, false], [MAX, 4n, true]]);
   // A seat whose fold passes 2^64, and one whose does not.
@@ -425,7 +426,7 @@ test('a malformed record is a SyntaxError saying where and why', async () => {
   for (const [record, message] of cases) {
     await assert.rejects(replayHotel(record), (e) => e instanceof SyntaxError && e.message === message, record);
   }
-  await assert.rejects(replayHotel(3), TypeError);
+  await assert.rejects(replayHotel(3), { name: 'TypeError', message: 'record must be a string, not the Number 3' });
   await assert.rejects(replayHotel('g:a\0'), RangeError);
   // After a refusal the module replays as before.
   assert.equal((await replayHotel('i:ghost')).arrivals()[1].label, 'inf-bus:ghost');
