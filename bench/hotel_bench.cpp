@@ -78,8 +78,8 @@ Found back(const std::vector<Step>& steps, std::uint64_t r) {
 // labels, as the user's loop reads them.
 struct UserHotel {
   Hotel hotel = Hotel::New();
-  std::vector<Step> steps{{0, 0}};  // entry 0: the founding residents' identity
-  std::vector<std::uint64_t> sizes{0};     // bus size, or 0 for unbounded parties and guests
+  std::vector<Step> steps{{0, 0}};      // entry 0: the founding residents' identity
+  std::vector<std::uint64_t> sizes{0};  // bus size, or 0 for unbounded parties and guests
   std::vector<std::string> labels{"founding-residents"};  // the baseline's own copy
 
   void admitDoubling(const std::string& label, bool fleet) {
@@ -232,7 +232,8 @@ void BM_WhoIsInRoom_walk(benchmark::State& state) {
 }
 
 void BM_WhoIsInRoom_index(benchmark::State& state) {
-  timeQueries(state, [](const Ledger& l, std::size_t q) { return hotelReads(l.hotel, l.rooms[q]); });
+  timeQueries(state,
+              [](const Ledger& l, std::size_t q) { return hotelReads(l.hotel, l.rooms[q]); });
 }
 
 void BM_RoomOf_walk(benchmark::State& state) {
@@ -251,9 +252,9 @@ void BM_RoomOf_index(benchmark::State& state) {
 
 // Hotels as users meet them: guests, buses of 0 to 7 with now and then a huge one (k up to
 // 2^64 - 1), and a share of infinite buses and fleets (2%, 15% or 40% of the admissions, or
-// none: guests and buses alone), or guests alone (kGuestsOnly). A doubling refuses half of all rooms and a huge bus most of them,
-// so in the mixed hotels most rooms are held by a recent party; among guests alone every answer
-// lies deep.
+// none: guests and buses alone), or guests alone (kGuestsOnly). A doubling refuses half of all
+// rooms and a huge bus most of them, so in the mixed hotels most rooms are held by a recent party;
+// among guests alone every answer lies deep.
 constexpr int kGuestsOnly = -1;
 constexpr int kGuestsAndBuses = 0;
 

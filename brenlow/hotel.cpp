@@ -110,6 +110,12 @@ Hotel::Hotel() : ledger_(std::make_unique<detail::Ledger>()) {
   admit(PartyKind::FoundingResidents, "founding-residents", -1, std::make_unique<identity>(),
         detail::Renumbering{0, 0}, std::make_unique<originalPlacer>());
   ledger_->parties.front() = ledger_->parties.back();
+  refresh();
+}
+
+void Hotel::refresh() noexcept {
+  top_ = ledger_->index.top();
+  parties_ = ledger_->parties.data();
 }
 
 const Arrival& Hotel::admit(PartyKind kind, std::string label, std::int64_t size,
@@ -120,6 +126,18 @@ const Arrival& Hotel::admit(PartyKind kind, std::string label, std::int64_t size
   // leaves both lists and the index exactly as they were. parties makes room first, so that
   // its push_back below cannot throw.
   detail::Ledger& ledger = *ledger_;
+  // Making room may move the arrays the queries read, also when a later step throws: the copy
+  // of where they are is refreshed on every way out.
+  class Refresh {
+   public:
+    explicit Refresh(Hotel& hotel) noexcept : hotel_(hotel) {}
+    Refresh(const Refresh&) = delete;
+    Refresh& operator=(const Refresh&) = delete;
+    ~Refresh() { hotel_.refresh(); }
+
+   private:
+    Hotel& hotel_;
+  } refreshOnExit(*this);
   roomForOneMore(ledger.parties);
   ledger.transforms.push_back(std::move(t));
   try {

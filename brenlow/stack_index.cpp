@@ -57,7 +57,7 @@ void StackIndex::push(Renumbering step) {
 
   // Nothing below allocates: every vector has room for its new element.
   const Prefix below = prefix_.empty() ? Prefix{} : prefix_.back();
-  entries_.push_back(step);
+  entries_.push_back(Entry::of(step));
   prefix_.push_back({below.D + step.d, (below.C << step.d) + step.c});
   if (opensLevel) {
     blocks_.push_back(std::move(newLevel));
@@ -75,7 +75,7 @@ Preimage StackIndex::block(std::size_t level, std::size_t b) const noexcept {
   if (level > 0) {
     return blocks_[level - 1][b];
   }
-  const Renumbering step = entries_[b];
+  const Renumbering step = entries_[b].renumbering();
   return {step.c, static_cast<std::uint32_t>(std::min<std::uint64_t>(step.d, kAllBits)), false};
 }
 
@@ -102,8 +102,8 @@ StackIndex::Stop StackIndex::invertByBlocks(std::size_t end, std::uint64_t room,
     // half accepts, the refusal lies in the older half, applied to the newer half's answer.
     // Which half it is depends on the room, so no branch predictor can guess it: the step
     // selects without a branch.
-    count(level);
-    while (level > 0) {
+    while (level > kLinearBelow) {
+      count(1);
       --level;
       b = 2 * b + 1;
       std::uint64_t before = room;
@@ -111,7 +111,15 @@ StackIndex::Stop StackIndex::invertByBlocks(std::size_t end, std::uint64_t room,
       room = accepted ? before : room;
       b -= static_cast<std::size_t>(accepted);
     }
-    return {b, room};
+    // The last few entries of the refusing block one by one, as the loop over the newest does:
+    // cheaper than the lookups that would halve them, which depend on one another.
+    for (std::size_t i = (b + 1) << level; i-- > b << level;) {
+      count(1);
+      if (!undo(entries_[i].renumbering(), room)) {
+        return {i, room};
+      }
+    }
+    return {b << level, room};  // not reached: the block refused the room, so an entry does
   }
   return {kNone, room};
 }

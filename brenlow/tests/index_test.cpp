@@ -575,7 +575,7 @@ TEST(IndexAtTheEdges, NewestAdmissionsThatAdmitNobody) {
 // kLookupsPerLevel * log2(t + 2), and a room no entry refuses costs one. A search gone linear
 // (blocks that stop growing, a long stack undone entry by entry) keeps every answer right and
 // breaks this bound.
-constexpr double kLookupsPerLevel = 8;
+constexpr double kLookupsPerLevel = 10;
 
 TEST(SearchCost, LookupsGrowWithTheLogarithmOfTheDepthOnly) {
   for (const std::size_t n :

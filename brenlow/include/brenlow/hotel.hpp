@@ -277,7 +277,14 @@ class BRENLOW_EXPORT Hotel {
                        std::unique_ptr<const Transformer> t, detail::Renumbering step,
                        std::unique_ptr<const Placer> p);
 
+  // Refreshes top_ and parties_ after an admission. Never throws.
+  void refresh() noexcept;
+
   std::unique_ptr<detail::Ledger> ledger_;
+  // What WhoIsInRoom reads first, copied beside the pointer to the contents (they stay where
+  // they are when the hotel moves, so the copy moves with it): one dependent load less.
+  detail::StackIndex::Top top_;
+  const detail::Ledger::Party* parties_ = nullptr;
 };
 
 // The queries are defined here so that they compile into the caller: on a short stack, the
@@ -319,10 +326,10 @@ inline std::uint64_t InfiniteBuses::SeatRoom(std::uint64_t bus, std::uint64_t se
 }
 
 BRENLOW_ALWAYS_INLINE Occupant Hotel::WhoIsInRoom(std::uint64_t room) const noexcept {
-  const detail::Ledger& ledger = *ledger_;
-  const detail::StackIndex::Stop stop = ledger.index.invert(room);
+  const detail::StackIndex::Stop stop =
+      ledger_->index.invertFrom(top_, room, detail::StackIndex::NoCount{});
   const std::size_t at = stop.refusedBy + 1;  // kNone wraps to 0: the founding residents
-  const detail::Ledger::Party party = ledger.parties[at];
+  const detail::Ledger::Party party = parties_[at];
   const std::uint64_t bits = party.lengthAndBits & 1U;
   return {std::string_view(party.label, static_cast<std::size_t>(party.lengthAndBits >> 1U)),
           (stop.room - bits) >> bits, at == 0 ? 0 : at - 1};

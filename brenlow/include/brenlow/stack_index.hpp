@@ -54,7 +54,7 @@ struct BRENLOW_EXPORT Preimage {
 // fails it throws std::bad_alloc and the index is unchanged.
 //
 // Invariants, for a stack of n entries T_0 .. T_{n-1}:
-//  - entries_[i] is T_i as pushed.
+//  - entries_[i] is T_i as pushed, in the form the loop over the newest entries reads (Entry).
 //  - prefix_[i] is T_i o ... o T_0 in closed form (D_i, C_i): x -> 2^(D_i) x + C_i mod 2^64.
 //    The entries after i therefore compose to x -> A x + (C_{n-1} - A C_i) with
 //    A = 2^(D_{n-1} - D_i) mod 2^64: the same ring identity as applying them one by one, so the
@@ -95,7 +95,7 @@ class BRENLOW_EXPORT StackIndex {
   // the tests hold to the search's bound.
   Stop invertCounting(std::uint64_t room, std::size_t& lookups) const noexcept;
   // Entry i (< size()) as pushed.
-  Renumbering entry(std::size_t i) const noexcept { return entries_[i]; }
+  Renumbering entry(std::size_t i) const noexcept { return entries_[i].renumbering(); }
   // The entries from `from` (<= size()) to the newest, undone as one run: O(log(size() - from))
   // lookups, composing the aligned blocks that tile them.
   Preimage run(std::size_t from) const noexcept;
@@ -104,12 +104,42 @@ class BRENLOW_EXPORT StackIndex {
   // time, all of it, in the caller; a longer one its newest kNewest entries, then (one call)
   // the blocks.
   static constexpr std::size_t kNewest = 24;
+  // A refusing block is halved down to 2^kLinearBelow entries, which are then undone one by one.
+  static constexpr std::size_t kLinearBelow = 4;
 
- private:
-  struct Prefix {
-    std::uint64_t D = 0;  // the sum of d so far; never near 2^64 in a stack that fits in memory
-    std::uint64_t C = 0;
+  // An entry as the loop over the newest entries reads it: which form it has, so that a shift
+  // and a doubling each take one comparison to recognise, and its offset.
+  struct Entry {
+    std::uint64_t form = 0;  // kShift, kDoubling, or kGeneral + d for any other
+    std::uint64_t c = 0;
+
+    static constexpr std::uint64_t kShift = 0;     // x -> x + c
+    static constexpr std::uint64_t kDoubling = 1;  // x -> 2x
+    static constexpr std::uint64_t kGeneral = 2;   // x -> 2^d x + c
+
+    static Entry of(Renumbering step) noexcept {
+      if (step.d == 0) {
+        return {kShift, step.c};
+      }
+      return step.d == 1 && step.c == 0 ? Entry{kDoubling, 0} : Entry{kGeneral + step.d, step.c};
+    }
+    Renumbering renumbering() const noexcept {
+      return form == kShift      ? Renumbering{0, c}
+             : form == kDoubling ? Renumbering{1, 0}
+                                 : Renumbering{form - kGeneral, c};
+    }
   };
+
+  // What the search reads before it calls anything: the entries and the whole stack's
+  // preimage, as of the newest push. An owner that moves (the hotel) keeps a copy beside it, so
+  // that a query reaches the entries with one load less; push invalidates it.
+  struct Top {
+    const Entry* entries = nullptr;
+    std::size_t size = 0;
+    Preimage whole;
+  };
+  Top top() const noexcept { return {entries_.data(), entries_.size(), whole_}; }
+
   // What a search counts: nothing (the queries), or into a total (the tests).
   struct NoCount {
     void operator()(std::size_t /*lookups*/) const noexcept {}
@@ -118,20 +148,27 @@ class BRENLOW_EXPORT StackIndex {
     std::size_t* total;
     void operator()(std::size_t lookups) const noexcept { *total += lookups; }
   };
-
+  // invert, from `top` (this index's, as of its newest push); compiled into the caller up to the
+  // call below the newest entries.
   template <class Counter>
-  Stop invertWith(std::uint64_t room, Counter count) const noexcept;
+  Stop invertFrom(const Top& top, std::uint64_t room, Counter count) const noexcept;
+
+ private:
+  struct Prefix {
+    std::uint64_t D = 0;  // the sum of d so far; never near 2^64 in a stack that fits in memory
+    std::uint64_t C = 0;
+  };
+
   // invert below the newest entries, from `end` (> 0) down: blocks of growing size, then the
   // refusing block halved. Out of line.
   template <class Counter>
   Stop invertByBlocks(std::size_t end, std::uint64_t room, Counter count) const noexcept;
-  // Undoes `step` on `room` in place, as the loop does for the hotel's own renumberings (a shift
-  // subtracts, a doubling halves); false, leaving it unchanged, when the step refuses it.
+  // Undoes `step` on `room` in place; false, leaving it unchanged, when the step refuses it.
   static bool undo(Renumbering step, std::uint64_t& room) noexcept;
   // Preimage of block b of level j; level 0 is the single entry b.
   Preimage block(std::size_t level, std::size_t b) const noexcept;
 
-  std::vector<Renumbering> entries_;
+  std::vector<Entry> entries_;
   std::vector<Prefix> prefix_;
   std::vector<std::vector<Preimage>> blocks_;
   Preimage whole_;
@@ -163,22 +200,8 @@ inline std::optional<std::uint64_t> Preimage::of(std::uint64_t x) const noexcept
   return undo(x) ? std::optional<std::uint64_t>(x) : std::nullopt;
 }
 
-BRENLOW_ALWAYS_INLINE bool StackIndex::undo(Renumbering step, std::uint64_t& room) noexcept {
-  if (step.d == 0) {  // a shift: one comparison, one subtraction
-    if (room < step.c) {
-      return false;
-    }
-    room -= step.c;
-    return true;
-  }
-  if (((step.d ^ 1U) | step.c) == 0) {  // a doubling: one bit, one shift
-    if ((room & 1U) != 0) {
-      return false;
-    }
-    room >>= 1U;
-    return true;
-  }
-  const std::uint64_t mask = (std::uint64_t{1} << step.d) - 1;  // any other; d is below 64
+inline bool StackIndex::undo(Renumbering step, std::uint64_t& room) noexcept {
+  const std::uint64_t mask = (std::uint64_t{1} << step.d) - 1;  // d is below 64
   if (room < step.c || ((room - step.c) & mask) != 0) {
     return false;
   }
@@ -195,25 +218,40 @@ inline std::uint64_t StackIndex::forward(std::size_t from, std::uint64_t room) c
 }
 
 template <class Counter>
-BRENLOW_ALWAYS_INLINE StackIndex::Stop StackIndex::invertWith(std::uint64_t room,
-                                                               Counter count) const noexcept {
+BRENLOW_ALWAYS_INLINE StackIndex::Stop StackIndex::invertFrom(const Top& top, std::uint64_t room,
+                                                              Counter count) const noexcept {
   // A room that no entry refuses is in the whole stack's preimage: one test, however deep the
   // stack. The test is predictable (most rooms of most hotels fail it), so it costs the others
   // next to nothing.
   count(1);
   std::uint64_t bottom = room;
-  if (whole_.undo(bottom)) {
+  if (top.whole.undo(bottom)) {
     return {kNone, bottom};
   }
-  // The newest entries one by one (all of a short stack), exactly as a plain loop undoes them.
-  std::size_t end = entries_.size();
-  const Renumbering* const entries = entries_.data();
-  for (const std::size_t first = end > kNewest ? end - kNewest : 0; end > first; --end) {
+  // The newest entries one by one (all of a short stack), exactly as a plain loop undoes them:
+  // a shift subtracts, a doubling halves, and anything else (no hotel pushes it) takes the
+  // general form; going on falls through.
+  const Entry* const entries = top.entries;
+  const Entry* next = entries + top.size;  // one past the entry to undo next
+  const Entry* const last = next - (top.size > kNewest ? kNewest : top.size);
+  while (next != last) {
     count(1);
-    if (!undo(entries[end - 1], room)) {
-      return {end - 1, room};
+    const Entry step = *--next;
+    if (step.form == Entry::kShift) [[likely]] {
+      if (room < step.c) [[unlikely]] {
+        return {static_cast<std::size_t>(next - entries), room};
+      }
+      room -= step.c;
+    } else if (step.form == Entry::kDoubling) [[likely]] {
+      if ((room & 1U) != 0) [[unlikely]] {
+        return {static_cast<std::size_t>(next - entries), room};
+      }
+      room >>= 1U;
+    } else if (!undo(step.renumbering(), room)) {
+      return {static_cast<std::size_t>(next - entries), room};
     }
   }
+  const auto end = static_cast<std::size_t>(next - entries);
   if (end == 0) {
     return {kNone, room};  // not reached: the whole stack refused the room, so an entry does
   }
@@ -221,12 +259,12 @@ BRENLOW_ALWAYS_INLINE StackIndex::Stop StackIndex::invertWith(std::uint64_t room
 }
 
 BRENLOW_ALWAYS_INLINE StackIndex::Stop StackIndex::invert(std::uint64_t room) const noexcept {
-  return invertWith(room, NoCount{});
+  return invertFrom(top(), room, NoCount{});
 }
 
 inline StackIndex::Stop StackIndex::invertCounting(std::uint64_t room,
                                                    std::size_t& lookups) const noexcept {
-  return invertWith(room, Count{&lookups});
+  return invertFrom(top(), room, Count{&lookups});
 }
 
 }  // namespace brenlow::detail
