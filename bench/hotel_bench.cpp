@@ -339,9 +339,6 @@ void mixes(benchmark::internal::Benchmark* b) {
   b->Unit(benchmark::kNanosecond);
 }
 
-// The admissions and records use calls an older ledger lacks; a build of these sources against
-// an older ledger, to compare the queries side by side, leaves them out.
-#ifndef BRENLOW_BENCH_QUERIES_ONLY
 // Time and heap bytes per admission, for a benchmark that admits n parties per iteration.
 void perAdmission(benchmark::State& state, std::size_t n, std::size_t bytes) {
   state.counters["per_admission"] =
@@ -374,6 +371,10 @@ void BM_Admit(benchmark::State& state) {
   perAdmission(state, n, bytes);
 }
 
+// The index alone and the records use calls an older ledger lacks; a build of these sources
+// against the previous ledger (BRENLOW_BENCH_PREVIOUS), to compare queries and admissions side
+// by side, leaves them out.
+#ifndef BRENLOW_BENCH_PREVIOUS
 void pushSteps(brenlow::detail::StackIndex& index, std::size_t n) {
   for (std::size_t i = 0; i < n; ++i) {
     index.push({i % 16 == 0 ? 1U : 0U, i % 1000});
@@ -458,6 +459,32 @@ void BM_ReplayBaseline(benchmark::State& state) {
 }
 #endif
 
+// The limit below every deep answer: one load that depends on the one before, in a working set
+// of the given size (a random cycle through it, so that no prefetcher can guess the next).
+void BM_DependentLoad(benchmark::State& state) {
+  const auto bytes = static_cast<std::size_t>(state.range(0));
+  const std::size_t n = bytes / sizeof(std::size_t);
+  std::vector<std::size_t> next(n);
+  std::vector<std::size_t> order(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    order[i] = i;
+  }
+  testing_support::SeededDraw draw(bytes);
+  for (std::size_t i = n - 1; i > 0; --i) {
+    const std::size_t j = draw.index(i + 1);
+    std::swap(order[i], order[j]);
+  }
+  for (std::size_t i = 0; i < n; ++i) {
+    next[order[i]] = order[(i + 1) % n];
+  }
+  std::size_t at = order[0];
+  for (auto _ : state) {
+    at = next[at];
+    benchmark::DoNotOptimize(at);
+  }
+  state.counters["bytes"] = static_cast<double>(bytes);
+}
+
 // Every size from one admission up, in plain hotels (second argument 0), and two wrapping
 // hotels (second argument 1): 80 doublings, then 20 or 920 mixed admissions.
 void sizes(benchmark::internal::Benchmark* b) {
@@ -476,8 +503,17 @@ BENCHMARK(BM_RoomOf_walk)->Apply(sizes);
 BENCHMARK(BM_RoomOf_index)->Apply(sizes);
 BENCHMARK(BM_Occupant_loop)->Apply(mixes);
 BENCHMARK(BM_Occupant_index)->Apply(mixes);
-#ifndef BRENLOW_BENCH_QUERIES_ONLY
 BENCHMARK(BM_Admit)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DependentLoad)
+    ->Arg(32 << 10)
+    ->Arg(1 << 20)
+    ->Arg(2 << 20)
+    ->Arg(8 << 20)
+    ->Arg(64 << 20)
+    ->Arg(256 << 20)
+    ->Arg(1 << 30)
+    ->Unit(benchmark::kNanosecond);
+#ifndef BRENLOW_BENCH_PREVIOUS
 BENCHMARK(BM_IndexPush)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Record)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Replay)->Arg(1000000)->Unit(benchmark::kMillisecond);

@@ -205,7 +205,7 @@ struct Ledger {
 // destruction, or another hotel assigned to it). A moved-from hotel holds nothing: assign to it
 // or destroy it, nothing else. Not copyable: Replay(Record()) makes a copy.
 //
-// Memory: about 190 bytes per admission (its label included), whatever the size of the party.
+// Memory: about 180 bytes per admission (its label included), whatever the size of the party.
 //
 // Thread safety: the const queries read only and may run from any number of threads at once, as
 // long as no admission runs. An admission needs exclusive access: nothing else may touch the
