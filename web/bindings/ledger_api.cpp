@@ -29,9 +29,9 @@ namespace {
 
 struct Session {
   brenlow::Hotel hotel = brenlow::Hotel::New();
-  const char* lastLabel = nullptr;  // the label of the party WhoIsInRoom found last
-  bool refused = false;             // whether the last undo was refused
-  std::string text;                 // the last text result
+  const char* lastLabel = nullptr;   // the label of the party WhoIsInRoom found last
+  bool refused = false;              // whether the last undo was refused
+  std::string text;                  // the last text result
   std::vector<std::uint64_t> trace;  // the last trace, three numbers a move
 };
 
