@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "brenlow/pairing.hpp"
+#include "party_labels.hpp"
 #include "room_for_one_more.hpp"
 
 namespace brenlow {
@@ -41,7 +42,7 @@ std::optional<Request> Arrival::GuestRequest() const {
   if (kind_ != PartyKind::Guest) {
     return std::nullopt;
   }
-  Request req{label_.substr(std::string_view("guest:").size()), {}, 0, 0};
+  Request req{label_.substr(labelPrefix(kind_).size()), {}, 0, 0};
   const auto& filed = ledger_->filed;
   const auto found =
       std::lower_bound(filed.begin(), filed.end(), idx_,
@@ -118,7 +119,7 @@ void Hotel::refresh() noexcept {
   parties_ = ledger_->parties.data();
 }
 
-const Arrival& Hotel::admit(PartyKind kind, std::string label, std::int64_t size,
+const Arrival& Hotel::admit(PartyKind kind, std::string_view name, std::int64_t size,
                             std::unique_ptr<const Transformer> t, detail::Renumbering step,
                             std::unique_ptr<const Placer> p) {
   // Strong guarantee: each step either completes or throws having changed nothing, and a step
@@ -126,6 +127,8 @@ const Arrival& Hotel::admit(PartyKind kind, std::string label, std::int64_t size
   // leaves both lists and the index exactly as they were. parties makes room first, so that
   // its push_back below cannot throw.
   detail::Ledger& ledger = *ledger_;
+  std::string label(labelPrefix(kind));
+  label += name;
   // Making room may move the arrays the queries read, also when a later step throws: the copy
   // of where they are is refreshed on every way out.
   class Refresh {
@@ -170,7 +173,7 @@ const Arrival& Hotel::AddGuest(const Request& req) {
     roomForOneMore(ledger.filed);
     filed = {ledger.arrivals.size(), req.Kind, req.VCPU, req.MemMB};
   }
-  const Arrival& guest = admit(PartyKind::Guest, "guest:" + req.ID, 1, std::make_unique<shift>(1),
+  const Arrival& guest = admit(PartyKind::Guest, req.ID, 1, std::make_unique<shift>(1),
                                detail::Renumbering{0, 1}, std::make_unique<contiguousPlacer>(1));
   if (files) {
     ledger.filed.push_back(std::move(filed));
@@ -179,21 +182,18 @@ const Arrival& Hotel::AddGuest(const Request& req) {
 }
 
 const Arrival& Hotel::AddBus(std::string_view label, std::uint64_t k) {
-  return admit(PartyKind::Bus, "bus:" + std::string(label), static_cast<std::int64_t>(k),
-               std::make_unique<shift>(k), detail::Renumbering{0, k},
-               std::make_unique<contiguousPlacer>(k));
+  return admit(PartyKind::Bus, label, static_cast<std::int64_t>(k), std::make_unique<shift>(k),
+               detail::Renumbering{0, k}, std::make_unique<contiguousPlacer>(k));
 }
 
 const Arrival& Hotel::AddInfiniteBus(std::string_view label) {
-  return admit(PartyKind::InfiniteBus, "inf-bus:" + std::string(label), -1,
-               std::make_unique<doubling>(), detail::Renumbering{1, 0},
-               std::make_unique<oddPlacer>());
+  return admit(PartyKind::InfiniteBus, label, -1, std::make_unique<doubling>(),
+               detail::Renumbering{1, 0}, std::make_unique<oddPlacer>());
 }
 
 InfiniteBuses Hotel::AddInfiniteBuses(std::string_view label) {
-  return InfiniteBuses(admit(PartyKind::InfiniteBuses, "inf-buses:" + std::string(label), -1,
-                             std::make_unique<doubling>(), detail::Renumbering{1, 0},
-                             std::make_unique<oddPlacer>()));
+  return InfiniteBuses(admit(PartyKind::InfiniteBuses, label, -1, std::make_unique<doubling>(),
+                             detail::Renumbering{1, 0}, std::make_unique<oddPlacer>()));
 }
 
 bool Hotel::IsOccupied(std::uint64_t room) const noexcept {

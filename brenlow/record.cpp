@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "brenlow/hotel.hpp"
+#include "party_labels.hpp"
 
 namespace brenlow {
 
@@ -51,23 +52,6 @@ void appendSigned(std::string& out, std::int64_t v) {
   // The magnitude in unsigned arithmetic, where -2^63 has one.
   const auto bits = static_cast<std::uint64_t>(v);
   appendUnsigned(out, v < 0 ? ~bits + 1 : bits);
-}
-
-// The prefix each kind's label carries before the name it was admitted with.
-std::string_view prefixOf(PartyKind kind) noexcept {
-  switch (kind) {
-    case PartyKind::Guest:
-      return "guest:";
-    case PartyKind::Bus:
-      return "bus:";
-    case PartyKind::InfiniteBus:
-      return "inf-bus:";
-    case PartyKind::InfiniteBuses:
-      return "inf-buses:";
-    case PartyKind::FoundingResidents:
-      break;
-  }
-  return {};
 }
 
 // Reads a record front to back, one admission at a time, and says where it went wrong.
@@ -246,7 +230,7 @@ std::string Hotel::Record() const {
     }
     out += "gbif"[static_cast<int>(kind) - 1];
     out += ':';
-    appendEncoded(out, std::string_view(a.Label()).substr(prefixOf(kind).size()));
+    appendEncoded(out, std::string_view(a.Label()).substr(labelPrefix(kind).size()));
     if (kind == PartyKind::Bus) {
       out += ':';
       appendUnsigned(out, *a.Members());

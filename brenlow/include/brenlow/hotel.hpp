@@ -272,8 +272,9 @@ class BRENLOW_EXPORT Hotel {
 
   Hotel();
 
-  // Appends one admission to both lists; `step` is `t` in closed form, for the index.
-  const Arrival& admit(PartyKind kind, std::string label, std::int64_t size,
+  // Appends one admission to both lists, labelled with its kind's prefix and `name`; `step` is
+  // `t` in closed form, for the index.
+  const Arrival& admit(PartyKind kind, std::string_view name, std::int64_t size,
                        std::unique_ptr<const Transformer> t, detail::Renumbering step,
                        std::unique_ptr<const Placer> p);
 

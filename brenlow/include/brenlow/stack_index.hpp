@@ -251,11 +251,7 @@ BRENLOW_ALWAYS_INLINE StackIndex::Stop StackIndex::invertFrom(const Top& top, st
       return {static_cast<std::size_t>(next - entries), room};
     }
   }
-  const auto end = static_cast<std::size_t>(next - entries);
-  if (end == 0) {
-    return {kNone, room};  // not reached: the whole stack refused the room, so an entry does
-  }
-  return invertByBlocks(end, room, count);
+  return invertByBlocks(static_cast<std::size_t>(next - entries), room, count);
 }
 
 BRENLOW_ALWAYS_INLINE StackIndex::Stop StackIndex::invert(std::uint64_t room) const noexcept {
