@@ -29,7 +29,7 @@ namespace {
 
 struct Session {
   brenlow::Hotel hotel = brenlow::Hotel::New();
-  const char* lastLabel = nullptr;   // the label of the party WhoIsInRoom found last
+  std::uint64_t answer = 0;          // a query's 64-bit answer, read by JavaScript unsigned
   bool refused = false;              // whether the last undo was refused
   std::string text;                  // the last text result
   std::vector<std::uint64_t> trace;  // the last trace, three numbers a move
@@ -43,14 +43,18 @@ std::int32_t newest(const Session& s) {
   return static_cast<std::int32_t>(s.hotel.Arrivals().size() - 1);
 }
 
-// Runs an admission; -1 when an allocation was refused (the hotel is then unchanged).
+// What an admission answers instead of an arrival's index.
+constexpr std::int32_t kRefused = -1;   // an allocation was refused: the hotel is unchanged
+constexpr std::int32_t kNullText = -2;  // a string came as a null pointer: nothing was admitted
+
+// Runs an admission; kRefused when an allocation was refused (the hotel is then unchanged).
 template <class Admit>
 std::int32_t admit(Session* s, Admit admitOne) {
   try {
     admitOne(s->hotel);
     return newest(*s);
   } catch (const std::bad_alloc&) {
-    return -1;
+    return kRefused;
   }
 }
 
@@ -145,20 +149,34 @@ EMSCRIPTEN_KEEPALIVE void brenlow_hotel_free(Session* s) {
   const std::unique_ptr<Session> owned(s);
 }
 
+// The admissions: the new arrival's index, kRefused or kNullText. A string is never read
+// through a null pointer: the caller's fault is answered, not followed.
 EMSCRIPTEN_KEEPALIVE std::int32_t brenlow_add_guest(Session* s, const char* id, const char* kind,
                                                     std::int64_t vcpu, std::int64_t memMB) {
+  if (id == nullptr || kind == nullptr) {
+    return kNullText;
+  }
   return admit(s, [&](brenlow::Hotel& h) { h.AddGuest(brenlow::Request{id, kind, vcpu, memMB}); });
 }
 
 EMSCRIPTEN_KEEPALIVE std::int32_t brenlow_add_bus(Session* s, const char* label, std::uint64_t k) {
+  if (label == nullptr) {
+    return kNullText;
+  }
   return admit(s, [&](brenlow::Hotel& h) { h.AddBus(label, k); });
 }
 
 EMSCRIPTEN_KEEPALIVE std::int32_t brenlow_add_infinite_bus(Session* s, const char* label) {
+  if (label == nullptr) {
+    return kNullText;
+  }
   return admit(s, [&](brenlow::Hotel& h) { h.AddInfiniteBus(label); });
 }
 
 EMSCRIPTEN_KEEPALIVE std::int32_t brenlow_add_infinite_buses(Session* s, const char* label) {
+  if (label == nullptr) {
+    return kNullText;
+  }
   return admit(s, [&](brenlow::Hotel& h) { h.AddInfiniteBuses(label); });
 }
 
@@ -174,14 +192,21 @@ EMSCRIPTEN_KEEPALIVE std::int64_t brenlow_size(const Session* s, std::uint32_t a
   return s->hotel.Arrivals()[arrival].Size();
 }
 
-EMSCRIPTEN_KEEPALIVE std::uint64_t brenlow_room_of(const Session* s, std::uint32_t arrival,
-                                                   std::uint64_t member) {
-  return s->hotel.Arrivals()[arrival].RoomOf(member);
+// Where a query's 64-bit answer is written: JavaScript reads it there as unsigned, which saves
+// converting a signed return value.
+EMSCRIPTEN_KEEPALIVE const std::uint64_t* brenlow_answer(const Session* s) {
+  return &s->answer;
 }
 
-EMSCRIPTEN_KEEPALIVE std::uint64_t brenlow_seat_room(const Session* s, std::uint32_t arrival,
-                                                     std::uint64_t bus, std::uint64_t seat) {
-  return brenlow::InfiniteBuses(s->hotel.Arrivals()[arrival]).SeatRoom(bus, seat);
+// Writes the room of member `member` of arrival `arrival` to the answer.
+EMSCRIPTEN_KEEPALIVE void brenlow_room_of(Session* s, std::uint32_t arrival, std::uint64_t member) {
+  s->answer = s->hotel.Arrivals()[arrival].RoomOf(member);
+}
+
+// Writes the room of seat `seat` of bus `bus` of fleet `arrival` to the answer.
+EMSCRIPTEN_KEEPALIVE void brenlow_seat_room(Session* s, std::uint32_t arrival, std::uint64_t bus,
+                                            std::uint64_t seat) {
+  s->answer = brenlow::InfiniteBuses(s->hotel.Arrivals()[arrival]).SeatRoom(bus, seat);
 }
 
 // The member a fleet seats seat `seat` of bus `bus` as.
@@ -189,16 +214,11 @@ EMSCRIPTEN_KEEPALIVE std::uint64_t brenlow_seat_member(std::uint64_t bus, std::u
   return brenlow::cantor(bus, seat);
 }
 
-// The member holding `room`. Its party's label is then brenlow_who_label's answer: the address of
-// the arrival's own label, the one brenlow_label gives for that arrival, so it names the party.
-EMSCRIPTEN_KEEPALIVE std::uint64_t brenlow_who(Session* s, std::uint64_t room) {
+// Who holds `room`: the index of its party, with the member written to the answer.
+EMSCRIPTEN_KEEPALIVE std::uint32_t brenlow_who(Session* s, std::uint64_t room) {
   const brenlow::Occupant who = s->hotel.WhoIsInRoom(room);
-  s->lastLabel = who.Arrival.data();
-  return who.Member;
-}
-
-EMSCRIPTEN_KEEPALIVE const char* brenlow_who_label(const Session* s) {
-  return s->lastLabel;
+  s->answer = who.Member;
+  return static_cast<std::uint32_t>(who.Index);
 }
 
 // The renumbering of admission `i` as the program lists it, or null when memory is refused.

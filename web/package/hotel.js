@@ -59,6 +59,9 @@ function i64(value, name) {
   return value;
 }
 
+// An admission's answer for a string that came as a null pointer (never read).
+const NULL_TEXT = -2;
+
 // The module's numbers for what an arrival was admitted as (brenlow::PartyKind).
 const GUEST = 1;
 const BUS = 2;
@@ -68,6 +71,9 @@ const FLEET = 4;
 const unsigned = (x) => BigInt.asUintN(64, x);
 
 const encoder = new TextEncoder();
+
+// The key Node.js's util.inspect looks for; other runtimes ignore it.
+const INSPECT = Symbol.for('nodejs.util.inspect.custom');
 
 // Strings longer than this are encoded whole before memory is reserved for them, so that they
 // take exactly their size; shorter ones are copied straight into at most 3 bytes a unit.
@@ -79,20 +85,47 @@ const bound = (s, long) => (long === null ? 3 * s.length : long.length);
 // Scratch memory beyond this is given back after the admission that needed it.
 const KEEP_SCRATCH = 64 << 10;
 
-// What every handle of one hotel shares: the module, the session, the arrivals by index (and,
-// filled in when a query first needs it, by the address of their label in the module's memory),
-// and one block of module memory that carries strings into admissions.
+// What a hotel holds in the module: its session and the block that carries strings in. Kept
+// apart from the hotel so that a FinalizationRegistry can free it once the hotel is unreachable
+// (nothing here refers back to the hotel).
+class Resources {
+  constructor(core, session) {
+    this.core = core;
+    this.session = session;
+    this.scratch = 0;
+    this.scratchSize = 0;
+  }
+
+  // Frees the session and the block, once.
+  free() {
+    this.core._free(this.scratch); // free(0) does nothing
+    this.scratch = 0;
+    this.scratchSize = 0;
+    if (this.session !== 0) {
+      this.core._brenlow_hotel_free(this.session);
+      this.session = 0;
+    }
+  }
+}
+
+// Hotels their callers let go of without dispose() are freed when they are collected. Where a
+// runtime has no FinalizationRegistry, dispose() is the only way.
+const finalizer = typeof FinalizationRegistry === 'function' ? new FinalizationRegistry((held) => held.free()) : null;
+
+// What every handle of one hotel shares: the module, the session, the arrivals by index, the
+// answer's place in the module's memory and the calls admissions and queries make.
 class State {
   constructor(core, session) {
     this.core = core;
     this.session = session;
+    this.resources = new Resources(core, session);
     this.hotel = null;
     this.arrivals = [];
-    this.byLabelAddress = new Map();
-    this.addressed = 0; // arrivals[0 .. addressed) are in byLabelAddress
-    this.scratch = 0;
-    this.scratchSize = 0;
     this.second = 0;
+    // A query's 64-bit answer, read unsigned from where the module writes it. The view is made
+    // again when the memory grows (the old one then reads as empty).
+    this.answerAt = core._brenlow_answer(session) / 8;
+    this.view = new BigUint64Array(core.HEAPU8.buffer);
     // The calls admissions and queries make, looked up once: the module object keeps its
     // properties in a dictionary, slower to search on every call.
     this.addGuest = core._brenlow_add_guest;
@@ -100,8 +133,8 @@ class State {
     this.addInfiniteBus = core._brenlow_add_infinite_bus;
     this.addInfiniteBuses = core._brenlow_add_infinite_buses;
     this.roomOf = core._brenlow_room_of;
+    this.seatRoom = core._brenlow_seat_room;
     this.who = core._brenlow_who;
-    this.whoLabel = core._brenlow_who_label;
   }
 
   live() {
@@ -111,22 +144,38 @@ class State {
     return this.session;
   }
 
+  // The answer the last query wrote, unsigned.
+  answer() {
+    const view = this.view.length !== 0 ? this.view : (this.view = new BigUint64Array(this.core.HEAPU8.buffer));
+    return view[this.answerAt];
+  }
+
   // At least `bytes` of scratch memory, or an OutOfMemoryError naming `what`.
   reserve(bytes, what) {
-    if (bytes <= this.scratchSize) return this.scratch;
-    const size = Math.max(bytes, 2 * this.scratchSize);
+    const r = this.resources;
+    if (bytes <= r.scratchSize) return r.scratch;
+    const size = Math.max(bytes, 2 * r.scratchSize);
     const p = this.core._malloc(size);
     if (p === 0) throw new OutOfMemoryError(what);
     this.release();
-    this.scratch = p;
-    this.scratchSize = size;
+    r.scratch = p;
+    r.scratchSize = size;
     return p;
   }
 
   release() {
-    this.core._free(this.scratch); // free(0) does nothing
-    this.scratch = 0;
-    this.scratchSize = 0;
+    const r = this.resources;
+    this.core._free(r.scratch); // free(0) does nothing
+    r.scratch = 0;
+    r.scratchSize = 0;
+  }
+
+  // Frees everything the hotel holds in the module, now rather than when it is collected.
+  dispose() {
+    if (this.session === 0) return;
+    finalizer?.unregister(this.resources);
+    this.resources.free();
+    this.session = 0;
   }
 
   // Writes the short string `s` and its NUL at `p`, in at most 3 * s.length + 1 bytes; returns
@@ -178,8 +227,11 @@ class State {
   // not. Its label is read from the module when first asked for, so that an admission keeps one
   // small object.
   adopt(what, index, members, fleet) {
-    if (this.scratchSize > KEEP_SCRATCH) this.release();
-    if (index === -1) throw new OutOfMemoryError(what);
+    if (this.resources.scratchSize > KEEP_SCRATCH) this.release();
+    if (index < 0) {
+      if (index === NULL_TEXT) throw new Error(`${what} reached the module with a string at address 0, and was not admitted`);
+      throw new OutOfMemoryError(what);
+    }
     const arrival = fleet ? new InfiniteBuses(this, index, members) : new Arrival(this, index, members);
     this.arrivals.push(arrival);
     return arrival;
@@ -190,21 +242,15 @@ class State {
     return this.core.UTF8ToString(this.core._brenlow_label(this.live(), i));
   }
 
-  // The name of admission i's renumbering, as the program lists it.
+  // The name of admission i's renumbering: the program's own, without the padding that aligns
+  // its listing ('shift (n -> n+3)', not 'shift     (n -> n+3)').
   transformName(i) {
     const p = this.core._brenlow_transform_name(this.session, i);
     if (p === 0) throw new OutOfMemoryError('naming the renumberings');
-    return this.core.UTF8ToString(p);
-  }
-
-  // Records the label address of every arrival not yet recorded; the arrival at `address`.
-  addressAll(address) {
-    for (; this.addressed < this.arrivals.length; ++this.addressed) {
-      this.byLabelAddress.set(this.core._brenlow_label(this.session, this.addressed), this.arrivals[this.addressed]);
-    }
-    return this.byLabelAddress.get(address);
+    return this.core.UTF8ToString(p).replace(/ {2,}/, ' ');
   }
 }
+
 
 /**
  * One admitted party: a read-only handle. A finite party (a guest, a bus) has members 0 to
@@ -255,7 +301,8 @@ export class Arrival {
     const session = state.live();
     // One comparison: every member of an infinite party lies below 2^64.
     if (member >= this.#members) this.refuse(member);
-    return unsigned(state.roomOf(session, this.#index, member));
+    state.roomOf(session, this.#index, member);
+    return state.answer();
   }
 
   /** @internal RangeError unless `member` is one of this party's. */
@@ -276,6 +323,22 @@ export class Arrival {
     return this.#state;
   }
 
+  /** For JSON.stringify: its index, label and size (a decimal string: JSON has no BigInt). */
+  toJSON() {
+    return { index: this.#index, label: this.label, size: String(this.size), infinite: this.infinite };
+  }
+
+  /** For Node.js's util.inspect and console.log: its index, label and size. */
+  [INSPECT](depth, options, inspect) {
+    let label;
+    try {
+      label = this.label;
+    } catch {
+      label = undefined; // never read, and its hotel disposed
+    }
+    const fields = { index: this.#index, label, size: this.size, ...(this.infinite ? { infinite: true } : {}) };
+    return `${this.constructor.name} ${inspect(fields, options)}`;
+  }
 }
 
 /** A fleet of infinitely many infinite buses, admitted as one party. */
@@ -294,7 +357,8 @@ export class InfiniteBuses extends Arrival {
     u64(bus, 'bus');
     u64(seat, 'seat');
     const { state } = this;
-    return unsigned(state.core._brenlow_seat_room(state.live(), this.index, bus, seat));
+    state.seatRoom(state.live(), this.index, bus, seat);
+    return state.answer();
   }
 }
 
@@ -314,6 +378,7 @@ export class Hotel {
       state.arrivals.push(kind === FLEET ? new InfiniteBuses(state, i, members) : new Arrival(state, i, members));
     }
     this.#state = state;
+    finalizer?.register(this, state.resources, state.resources);
     Object.freeze(this);
   }
 
@@ -370,9 +435,8 @@ export class Hotel {
   occupant(room) {
     u64(room, 'room');
     const state = this.#state;
-    const member = unsigned(state.who(state.live(), room));
-    const address = state.whoLabel(state.session);
-    return { arrival: state.byLabelAddress.get(address) ?? state.addressAll(address), member };
+    const index = state.who(state.live(), room);
+    return { arrival: state.arrivals[index], member: state.answer() };
   }
 
   /** Every arrival in admission order; [0] is the founding residents. */
@@ -476,14 +540,24 @@ export class Hotel {
     }
   }
 
-  /** Frees the hotel's memory in the module; every later call on it, or its arrivals, throws. */
+  /**
+   * Frees the hotel's memory in the module now; every later call on it, or its arrivals, throws.
+   * A hotel never disposed is freed once it is collected; disposing frees at once, and may be
+   * called any number of times.
+   */
   dispose() {
+    this.#state.dispose();
+  }
+
+  /** For JSON.stringify: the hotel as its record, which replayHotel() reads. */
+  toJSON() {
+    return { arrivals: this.#state.arrivals.length, record: this.record() };
+  }
+
+  /** For Node.js's util.inspect and console.log. */
+  [INSPECT](depth, options, inspect) {
     const state = this.#state;
-    if (state.session !== 0) {
-      state.release();
-      state.core._brenlow_hotel_free(state.session);
-      state.session = 0;
-    }
+    return `Hotel ${inspect(state.session === 0 ? { disposed: true } : { arrivals: state.arrivals.length }, options)}`;
   }
 }
 

@@ -83,10 +83,13 @@ test("the README's calls give the program's answers", async () => {
   assert.deepEqual(arrivals.map((a) => a instanceof InfiniteBuses), [false, false, false, false, true],
     'only a fleet seats (bus, seat)');
   assert.equal(hotel.arrival('bus:blue'), bus);
-  // The stack as the program lists it: "  [i] <name>  ...".
+  // The stack as the program lists it, "  [i] <name>  ...", without the padding that aligns
+  // its columns.
   const expected = await readFile(`${source}/brenlow/tests/brenlow.expected`, 'utf8');
-  const listed = [...expected.matchAll(/^ {2}\[(\d)\] (.{22}) {2}/gm)].map((m) => m[2].trimEnd());
+  const listed = [...expected.matchAll(/^ {2}\[(\d)\] (.{22}) {2}/gm)].map((m) => m[2].trimEnd().replace(/ +/, ' '));
+  assert.equal(listed.length, 5);
   assert.deepEqual(hotel.transforms(), listed);
+  assert.deepEqual(hotel.transforms().slice(1, 4), ['shift (n -> n+1)', 'shift (n -> n+3)', 'doubling (n -> 2n)']);
   hotel.dispose();
 });
 
@@ -194,8 +197,23 @@ test('a disposed hotel and its arrivals throw a clear Error', async () => {
     () => hotel.addBus('b', 1n), () => hotel.addInfiniteBus('i'), () => hotel.addInfiniteBuses('f'),
     () => hotel.arrivals(), () => hotel.arrival('guest:alice'), () => hotel.transforms(),
     () => hotel.explainWhoIsInRoom(0n), () => hotel.explainRoomOf(alice, 0n), () => alice.roomOf(0n),
-    () => fleet.seatRoom(0n, 0n), () => fleet.seatMember(0n, 0n)]) {
+    () => fleet.seatRoom(0n, 0n), () => fleet.seatMember(0n, 0n), () => hotel.explainSeatRoom(fleet, 0n, 0n),
+    () => hotel.record()]) {
     assert.throws(call, { constructor: Error, message: /disposed/ }, `${call}`);
+  }
+  // Labels read before dispose() stay readable, but the hotel no longer finds parties by them.
+  const { hotel: read } = await readmeHotel();
+  const labels = read.arrivals().map((a) => a.label);
+  read.dispose();
+  assert.equal(labels[1], 'guest:alice');
+  assert.throws(() => read.arrival('guest:alice'), { constructor: Error, message: /disposed/ });
+  // dispose() gives the string block back too: each of these hotels leaves a 60 KiB block
+  // behind otherwise, and forty of them run a 2 MiB module out of memory.
+  const createSmallHotel = smallModule();
+  for (let i = 0; i < 40; ++i) {
+    const h = await createSmallHotel();
+    h.addBus('s'.repeat(60 << 10), 1n);
+    h.dispose();
   }
   const again = await createHotel();
   assert.equal(again.arrivals().length, 1, 'a new hotel after a disposed one starts afresh');
@@ -284,7 +302,7 @@ test('explanations start and end where the ledger does, with every room unsigned
   const hotel = await createHotel();
   const founders = hotel.arrivals()[0];
   assert.deepEqual(hotel.explainWhoIsInRoom(5n), [
-    { index: 0, transform: 'identity  (n -> n)', room: 5n, before: 5n, refusedBy: null }]);
+    { index: 0, transform: 'identity (n -> n)', room: 5n, before: 5n, refusedBy: null }]);
   assert.deepEqual(hotel.explainRoomOf(founders, 5n), [{ index: 0, transform: 'seated', room: null, after: 5n, wrapped: false }]);
   hotel.addGuest({ id: 'alice' });
   const undo = hotel.explainWhoIsInRoom(MAX);
@@ -351,7 +369,7 @@ test('an explanation says which steps wrapped past 2^64', async () => {
   const bus = hotel.addBus('blue', 5n);
   assert.deepEqual(wrapped(hotel.explainRoomOf(bus, 4n)), [false]);
   assert.deepEqual(hotel.explainRoomOf(ghosts, 0n).map((s) => [s.transform, s.room, s.after, s.wrapped]), [
-    ['seated', null, 1n, false], ['doubling  (n -> 2n)', 1n, 2n, false], ['shift     (n -> n+5)', 2n, 7n, false]]);
+    ['seated', null, 1n, false], ['doubling (n -> 2n)', 1n, 2n, false], ['shift (n -> n+5)', 2n, 7n, false]]);
   const shifted = hotel.explainRoomOf(fleet, TOP - 1n);
   assert.deepEqual(shifted.map((s) => [s.room, s.after, s.wrapped]), [[null, MAX, false], [MAX, 4n, true]]);
   // A seat whose fold passes 2^64, and one whose does not.
@@ -466,23 +484,57 @@ test("labels reach the hotel whole while its memory grows", async () => {
   hotel.dispose();
 });
 
-test('strings travel through one block of module memory, never past its end', async () => {
+// The real module, its allocations watched: every block the package asks for is followed by
+// guard bytes, checked after each call (a byte written past a block's end changes them), and the
+// first bytes of memory, where a string at address 0 would land, must not change either.
+async function guardedCore() {
   const real = await createCore({ wasmBinary: await readFile(`${pkg}/brenlow-core.wasm`) });
+  const GUARD = 16;
   const blocks = []; // [address, size] of each block asked for
   const freed = [];
+  const live = new Map();
+  const low = () => Array.from(real.HEAPU8.subarray(0, 64));
+  const zeroPage = low();
+  const check = () => {
+    for (const [p, n] of live) {
+      assert.ok(real.HEAPU8.subarray(p + n, p + n + GUARD).every((b) => b === 0xa5), `a write past the end of the block of ${n} bytes`);
+    }
+    assert.deepEqual(low(), zeroPage, 'nothing is written at address 0');
+  };
   const core = new Proxy(real, {
     get: (target, key) => {
-      if (key === '_malloc') return (n) => { const p = target._malloc(n); blocks.push([p, n]); return p; };
-      if (key === '_free') return (p) => { if (p !== 0) freed.push(p); target._free(p); };
+      if (key === '_malloc') {
+        return (n) => {
+          const p = target._malloc(n + GUARD);
+          target.HEAPU8.fill(0xa5, p + n, p + n + GUARD);
+          blocks.push([p, n]);
+          live.set(p, n);
+          return p;
+        };
+      }
+      if (key === '_free') {
+        return (p) => {
+          check();
+          live.delete(p);
+          if (p !== 0) freed.push(p);
+          target._free(p);
+        };
+      }
       return Reflect.get(target, key);
     },
   });
+  return { real, core, blocks, freed, check };
+}
+
+test('strings travel through one block of module memory, never past its end', async () => {
+  const { core, blocks, freed, check } = await guardedCore();
   const hotel = await makeCreateHotel(async () => core)();
   const utf8 = (t) => Buffer.byteLength(t);
   // Each admission either reuses the block or asks for one that holds its strings and NULs.
   const admit = (what, strings) => {
     const before = blocks.length;
     what();
+    check();
     if (blocks.length > before) assert.ok(blocks.at(-1)[1] >= strings.reduce((n, t) => n + utf8(t) + 1, 0), `${strings}`);
     return blocks.length - before;
   };
@@ -509,6 +561,134 @@ test('strings travel through one block of module memory, never past its end', as
   const small = await smallModule()();
   assert.equal(small.addBus('v'.repeat(700 << 10), 1n).label.length, (700 << 10) + 4);
   small.dispose();
+});
+
+test('each string reaches the module whole, NUL and all, as the first admission or after a long one', async () => {
+  const { core, check } = await guardedCore();
+  const create = makeCreateHotel(async () => core);
+  const hex = (t) => encodeURIComponent(t);
+  // [the admission on a fresh hotel, its record: what the module received]
+  const cases = [
+    [(h) => h.addBus('', 1n), 'b::1'],
+    [(h) => h.addBus('', 0n), 'b::0'],
+    [(h) => h.addInfiniteBus(''), 'i:'],
+    [(h) => h.addGuest({ id: '', kind: '日'.repeat(10) }), `g::${hex('日'.repeat(10))}:0:0`],
+    [(h) => h.addGuest({ id: '日'.repeat(64), kind: '本'.repeat(64) }), `g:${hex('日'.repeat(64))}:${hex('本'.repeat(64))}:0:0`],
+    [(h) => h.addGuest({ id: 'x'.repeat(100), kind: 'y'.repeat(100), vcpu: 2, memMB: 3n }), `g:${'x'.repeat(100)}:${'y'.repeat(100)}:2:3`],
+    [(h) => h.addGuest({ id: 'a', kind: 'vm', vcpu: -1, memMB: 0 }), 'g:a:vm:-1:0'],
+  ];
+  for (const [admit, record] of cases) {
+    for (const before of [null, (h) => h.addBus('L'.repeat(70 << 10), 1n)]) {
+      const hotel = await create();
+      before?.(hotel);
+      admit(hotel);
+      check();
+      assert.equal(hotel.record().split(',').at(-1), record);
+      hotel.dispose();
+    }
+  }
+  // The module's door refuses a string at address 0 rather than reading it.
+  const { real } = await guardedCore();
+  const session = real._brenlow_hotel_new();
+  const p = real._malloc(1);
+  real.HEAPU8[p] = 0;
+  assert.deepEqual([real._brenlow_add_bus(session, 0, 1n), real._brenlow_add_infinite_bus(session, 0),
+    real._brenlow_add_infinite_buses(session, 0), real._brenlow_add_guest(session, 0, p, 0n, 0n),
+    real._brenlow_add_guest(session, p, 0, 0n, 0n)], [-2, -2, -2, -2, -2]);
+  assert.equal(real._brenlow_arrivals(session), 1, 'nothing admitted');
+  real._free(p);
+  real._brenlow_hotel_free(session);
+});
+
+test('the string block doubles as labels grow', async () => {
+  const { core, blocks } = await guardedCore();
+  const hotel = await makeCreateHotel(async () => core)();
+  // Labels of 1 to 60 characters, growing: a block that doubles is asked for about log2(180)
+  // times; one that grew only to each new need would be asked for on every admission.
+  for (let n = 1; n <= 60; ++n) hotel.addInfiniteBus('é'.repeat(n));
+  assert.ok(blocks.length <= 9, `${blocks.length} blocks for labels of 1 to 60 characters`);
+  const guests = blocks.length;
+  for (let n = 1; n <= 60; ++n) hotel.addGuest({ id: 'a'.repeat(n), kind: '日'.repeat(n) });
+  assert.ok(blocks.length - guests <= 3, `${blocks.length - guests} more blocks for guests of two strings`);
+  hotel.dispose();
+});
+
+test('hotels never disposed are freed once collected, and dispose() frees at once', async () => {
+  assert.equal(typeof globalThis.gc, 'function', 'the tests run with node --expose-gc');
+  const real = await createCore({ wasmBinary: await readFile(`${pkg}/brenlow-core.wasm`) });
+  const sessions = new Set();
+  const freedTwice = [];
+  const core = new Proxy(real, {
+    get: (target, key) => {
+      if (key === '_brenlow_hotel_new') return () => { const s = target._brenlow_hotel_new(); sessions.add(s); return s; };
+      if (key === '_brenlow_hotel_free') {
+        return (s) => {
+          if (!sessions.delete(s)) freedTwice.push(s);
+          target._brenlow_hotel_free(s);
+        };
+      }
+      return Reflect.get(target, key);
+    },
+  });
+  const create = makeCreateHotel(async () => core);
+  const collect = async () => {
+    for (let i = 0; i < 50 && sessions.size > 0; ++i) {
+      globalThis.gc();
+      await new Promise((resolve) => setTimeout(resolve, 5));
+    }
+  };
+  // Batches of hotels let go of without dispose(): memory stays as the first batches left it.
+  // Each batch is a function of its own, so that no variable of the test holds its last hotel.
+  const batch = async () => {
+    for (let i = 0; i < 40; ++i) {
+      const h = await create();
+      for (let j = 0; j < 100; ++j) h.addBus(`bus ${j}`, 3n);
+      h.addGuest({ id: 'x'.repeat(20 << 10) }); // leaves a 60 KiB string block behind
+    }
+  };
+  const sizes = [];
+  for (let round = 0; round < 10; ++round) {
+    await batch();
+    await collect();
+    sizes.push(real.HEAPU8.length);
+  }
+  assert.equal(sessions.size, 0, 'every hotel freed');
+  assert.equal(sizes.at(-1), sizes[2], `memory flat: ${sizes.join(', ')} bytes`);
+  // Disposed, then collected: freed once. Held only through an arrival: kept.
+  const disposed = await create();
+  disposed.addBus('b', 1n);
+  disposed.dispose();
+  disposed.dispose();
+  const kept = await (async () => (await create()).addBus('kept', 2n))();
+  await collect();
+  assert.deepEqual(freedTwice, []);
+  assert.equal(sessions.size, 1, 'the hotel an arrival still reaches');
+  assert.equal(kept.roomOf(1n), 1n);
+  assert.equal(kept.hotel.whoIsInRoom(1n).arrival, 'bus:kept');
+  kept.hotel.dispose();
+  assert.equal(sessions.size, 0);
+});
+
+test('handles print and serialise as their index, label and size', async () => {
+  const { inspect } = await import('node:util');
+  const { hotel, bus, ghosts, fleet } = await readmeHotel();
+  const big = hotel.addBus('big', MAX);
+  assert.equal(inspect(bus), "Arrival { index: 2, label: 'bus:blue', size: 3n }");
+  assert.equal(inspect(ghosts), "Arrival { index: 3, label: 'inf-bus:ghost', size: -1n, infinite: true }");
+  assert.equal(inspect(fleet), "InfiniteBuses { index: 4, label: 'inf-buses:fleet', size: -1n, infinite: true }");
+  assert.deepEqual(JSON.parse(JSON.stringify(big)), { index: 5, label: 'bus:big', size: '18446744073709551615', infinite: false });
+  assert.deepEqual(JSON.parse(JSON.stringify(ghosts)), { index: 3, label: 'inf-bus:ghost', size: '-1', infinite: true });
+  assert.equal(inspect(hotel), 'Hotel { arrivals: 6 }');
+  const saved = JSON.parse(JSON.stringify(hotel));
+  assert.deepEqual(saved, { arrivals: 6, record: hotel.record() });
+  const copy = await replayHotel(saved.record);
+  assert.equal(copy.whoIsInRoom(3n).arrival, hotel.whoIsInRoom(3n).arrival);
+  const unread = hotel.addInfiniteBus('unread');
+  copy.dispose();
+  hotel.dispose();
+  assert.equal(inspect(hotel), 'Hotel { disposed: true }');
+  assert.equal(inspect(unread), "Arrival { index: 6, label: undefined, size: -1n, infinite: true }", 'a label never read, after dispose()');
+  assert.equal(inspect(bus), "Arrival { index: 2, label: 'bus:blue', size: 3n }");
 });
 
 test('every hotel and walkthrough shares one module instance', async () => {
