@@ -53,6 +53,15 @@ json=$(awk '{ round = $1; $1 = ""; sub(/^ /, ""); sub(/}$/, ",\"round\":" round 
 for field in whoIsInRoom_ns roomOf_ns; do
   echo "$field: native $(range native "$field" <<<"$json"), wasm $(range wasm "$field" <<<"$json") ($(ratio "$field" "$field" wasm <<<"$json")), through JavaScript: exports $(range js "$field" <<<"$json") ($(ratio "$field" "$field" js <<<"$json")), package $(range js "package_$field" <<<"$json") ($(ratio "$field" "package_$field" js <<<"$json"))"
 done
+# added FIELD: what the package adds to the native query, per round: min-max in ns.
+added() {
+  jq -rs --arg field "$1" '
+    [group_by(.round)[] | (map(select(.side == "js")) | .[0]["package_" + $field]) - (map(select(.side == "native")) | .[0][$field])]
+    | "\(min * 10 | round / 10)-\(max * 10 | round / 10)"'
+}
+for field in whoIsInRoom_ns occupant_ns roomOf_ns seatRoom_ns; do
+  echo "${field%_ns}: native $(range native "$field" <<<"$json") ns, through the package $(range js "package_$field" <<<"$json") ns: the package adds $(added "$field" <<<"$json") ns"
+done
 echo "admission (ns): native $(range native admit_ns <<<"$json"), wasm $(range wasm admit_ns <<<"$json") ($(ratio admit_ns admit_ns wasm <<<"$json")), through the package $(range js package_admit_ns <<<"$json") ($(ratio admit_ns package_admit_ns js <<<"$json"))"
 echo "one call from JavaScript into the module: $(range js call_ns <<<"$json") ns"
 echo "--- admissions alone ($admissions a hotel, the best of 5 hotels), native and through the package, in alternating pairs"

@@ -100,7 +100,22 @@ for (let q = 0; q < QUERIES; ++q) {
   members.push([arrival, member]);
 }
 
+// Seats of random fleets, drawn as query_bench.cpp draws them.
+const fleets = [];
+for (let i = 0; i < count; ++i) if (core._brenlow_kind(session, i) === 4) fleets.push(i);
+const seats = [];
+for (let q = 0; q < QUERIES; ++q) {
+  const fleet = fleets[Number(draw.below(fleets.length))];
+  const bus = draw.below(1 << 20);
+  const seat = draw.below(1 << 20);
+  seats.push([fleet, bus, seat]);
+}
+
 const arrivals = hotel.arrivals();
+// Where the module writes a query's answer, read as JavaScript reads it (unsigned).
+const at = core._brenlow_answer(session) / 8;
+const view = () => new BigUint64Array(core.HEAPU8.buffer);
+const answers = view();
 
 // Nanoseconds per query: the median of 7 slices of at least 50 ms (every query asked in turn,
 // rounds repeated), after one slice of warming up, as web/bench/query_bench.cpp times them.
@@ -125,16 +140,20 @@ function time(ask) {
 const result = {
   side: 'js',
   admissions,
-  whoIsInRoom_ns: time((q) => core._brenlow_who(session, rooms[q])),
-  roomOf_ns: time((q) => core._brenlow_room_of(session, members[q][0], members[q][1])),
+  whoIsInRoom_ns: time((q) => (core._brenlow_who(session, rooms[q]), answers[at])),
+  roomOf_ns: time((q) => (core._brenlow_room_of(session, members[q][0], members[q][1]), answers[at])),
   package_whoIsInRoom_ns: time((q) => hotel.whoIsInRoom(rooms[q]).member),
+  package_occupant_ns: time((q) => hotel.occupant(rooms[q]).member),
   package_roomOf_ns: time((q) => arrivals[members[q][0]].roomOf(members[q][1])),
+  package_seatRoom_ns: time((q) => arrivals[seats[q][0]].seatRoom(seats[q][1], seats[q][2])),
   call_ns: time(() => core._brenlow_arrivals(session)),
   package_admit_ns: packageAdmit,
 };
 // Both sides must have built the same hotel.
 if (arrivals.length !== count) throw new Error(`the package holds ${arrivals.length} arrivals, the module ${count}`);
-for (const n of ['whoIsInRoom_ns', 'roomOf_ns', 'package_whoIsInRoom_ns', 'package_roomOf_ns', 'call_ns', 'package_admit_ns']) {
+if (answers.length === 0 || view().length !== answers.length) throw new Error('the module memory grew while the queries were timed');
+for (const n of ['whoIsInRoom_ns', 'roomOf_ns', 'package_whoIsInRoom_ns', 'package_occupant_ns', 'package_roomOf_ns',
+  'package_seatRoom_ns', 'call_ns', 'package_admit_ns']) {
   result[n] = Number(result[n].toFixed(2));
 }
 console.log(JSON.stringify(result), last === undefined ? '' : '');

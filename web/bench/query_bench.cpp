@@ -104,12 +104,34 @@ int main(int argc, char** argv) {
     }
     members.emplace_back(arrival, member);
   }
+  // Seats of random fleets: a fleet, a bus and a seat, each below 2^20.
   const auto& arrivals = hotel.Arrivals();
+  std::vector<std::size_t> fleets;
+  for (std::size_t i = 0; i < arrivals.size(); ++i) {
+    if (arrivals[i].Kind() == brenlow::PartyKind::InfiniteBuses) {
+      fleets.push_back(i);
+    }
+  }
+  std::vector<std::array<std::uint64_t, 3>> seats;
+  for (std::size_t q = 0; q < bench::kQueries; ++q) {
+    const std::uint64_t fleet = fleets[draw.below(fleets.size())];
+    const std::uint64_t bus = draw.below(1U << 20U);
+    const std::uint64_t seat = draw.below(1U << 20U);
+    seats.push_back({fleet, bus, seat});
+  }
   const double who = time([&](std::size_t q) { return hotel.WhoIsInRoom(rooms[q]).Member; });
+  // The occupant as JavaScript's occupant() gives it: the party (here its index) and the member.
+  const double occupant = time([&](std::size_t q) {
+    const brenlow::Occupant o = hotel.WhoIsInRoom(rooms[q]);
+    return o.Member + o.Index;
+  });
   const double roomOf =
       time([&](std::size_t q) { return arrivals[members[q].first].RoomOf(members[q].second); });
+  const double seatRoom = time([&](std::size_t q) {
+    return brenlow::InfiniteBuses(arrivals[seats[q][0]]).SeatRoom(seats[q][1], seats[q][2]);
+  });
   std::printf(
-      "{\"side\":\"%s\",\"admissions\":%zu,\"whoIsInRoom_ns\":%.2f,\"roomOf_ns\":%.2f,"
-      "\"admit_ns\":%.2f}\n",
-      side, admissions, who, roomOf, admit);
+      "{\"side\":\"%s\",\"admissions\":%zu,\"whoIsInRoom_ns\":%.2f,\"occupant_ns\":%.2f,"
+      "\"roomOf_ns\":%.2f,\"seatRoom_ns\":%.2f,\"admit_ns\":%.2f}\n",
+      side, admissions, who, occupant, roomOf, seatRoom, admit);
 }
