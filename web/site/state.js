@@ -32,12 +32,38 @@ export function parseU64(text, what = 'a number') {
   return { value };
 }
 
+// The characters that change the direction of the text around them: a label holding one could
+// reorder the page's own words where it is shown.
+const DIRECTION_CONTROLS = {
+  0x061c: 'ARABIC LETTER MARK',
+  0x200e: 'LEFT-TO-RIGHT MARK',
+  0x200f: 'RIGHT-TO-LEFT MARK',
+  0x202a: 'LEFT-TO-RIGHT EMBEDDING',
+  0x202b: 'RIGHT-TO-LEFT EMBEDDING',
+  0x202c: 'POP DIRECTIONAL FORMATTING',
+  0x202d: 'LEFT-TO-RIGHT OVERRIDE',
+  0x202e: 'RIGHT-TO-LEFT OVERRIDE',
+  0x2066: 'LEFT-TO-RIGHT ISOLATE',
+  0x2067: 'RIGHT-TO-LEFT ISOLATE',
+  0x2068: 'FIRST STRONG ISOLATE',
+  0x2069: 'POP DIRECTIONAL ISOLATE',
+};
+const DIRECTION_PATTERN = /[\u061c\u200e\u200f\u202a-\u202e\u2066-\u2069]/g;
+/** The longest label the page admits, in UTF-16 units. */
+export const MAX_LABEL = 40;
+const codePoint = (c) => `U+${c.codePointAt(0).toString(16).toUpperCase().padStart(4, '0')}`;
+
 /** A label typed by a person: { value } or { error }. */
 export function parseLabel(text, what = 'a label') {
   const t = String(text ?? '').trim();
   if (t === '') return { error: `Enter ${what}.` };
-  if (t.length > 40) return { error: `${capital(what)} must be at most 40 characters.` };
-  if (/[\0-\x1f]/.test(t)) return { error: `${capital(what)} cannot hold control characters.` };
+  if (t.length > MAX_LABEL) return { error: `${capital(what)} must be at most ${MAX_LABEL} characters, not ${t.length}.` };
+  const controls = [...new Set(t.match(DIRECTION_PATTERN) ?? [])];
+  if (controls.length > 0) {
+    const named = controls.map((c) => `${codePoint(c)} ${DIRECTION_CONTROLS[c.codePointAt(0)]}`).join(', ');
+    return { error: `${capital(what)} cannot hold text-direction controls, which would reorder the text around it: ${named}.` };
+  }
+  if (/[\0-\x1f\x7f]/.test(t)) return { error: `${capital(what)} cannot hold control characters.` };
   if (/[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?<![\uD800-\uDBFF])[\uDC00-\uDFFF]/.test(t)) {
     return { error: `${capital(what)} must be whole Unicode characters.` };
   }
@@ -99,10 +125,22 @@ function decode(text) {
   }
 }
 
-// Shortens what a link held for a message.
+// What a link held, for a message: shortened, and with control and text-direction characters
+// written as their code points, so that the message reads in order.
 function quote(text) {
   const t = String(text);
-  return JSON.stringify(t.length > 40 ? `${t.slice(0, 40)}...` : t);
+  const shown = t.length > 40 ? `${t.slice(0, 40)}...` : t;
+  return `"${shown.replace(/[\0-\x1f\x7f"\\]|[\u061c\u200e\u200f\u202a-\u202e\u2066-\u2069]/g, (c) => `<${codePoint(c)}>`)}"`;
+}
+
+// A person's message about a value, as part of a longer one: "Cannot ..." to "cannot ...".
+const lower = (message) => message.replace(/^./, (c) => c.toLowerCase()).replace(/\.$/, '');
+
+// Why `text` from a link is no decimal from 0 to 2^64 - 1 (`what` names it), or undefined.
+function u64Reason(text, what) {
+  if (/^\d{1,20}$/.test(text) && parseU64(text).value !== undefined) return undefined;
+  const error = parseU64(text, what).error;
+  return lower(error ?? `${capital(what)} must be decimal digits alone, without spaces.`);
 }
 
 /**
@@ -131,14 +169,14 @@ function readInto(state, ignored, fragment) {
       ignored.push(`${quote(part)}, which is not part of this page's links`);
       continue;
     }
-    if (raw.has(key)) ignored.push(`the first ${key}=, as the link gives ${key}= again`);
+    if (raw.has(key)) ignored.push(`the first ${key}=${quote(raw.get(key))}, as the link gives ${key}= again (${key}=${quote(value)})`);
     raw.set(key, value);
   }
   readAdmissions(state, ignored, raw.get('a') ?? '');
   if (raw.has('w')) {
     const window = linkU64(raw.get('w'));
     if (window === undefined) {
-      ignored.push(`w=${quote(raw.get('w'))}: a window starts at a room from 0 to 18446744073709551615`);
+      ignored.push(`w=${quote(raw.get('w'))}: ${u64Reason(raw.get('w'), "the window's first room")}; a window starts at a room from 0 to 18446744073709551615`);
     } else if (window > LAST_WINDOW) {
       state.window = LAST_WINDOW;
       ignored.push(`w=${window}: the last window starts at room ${LAST_WINDOW}, and shows room ${window}`);
@@ -148,12 +186,18 @@ function readInto(state, ignored, fragment) {
   }
   if (raw.has('q')) {
     const [kind, ...args] = raw.get('q').split(':');
-    const arity = { who: 1, room: 2, seat: 3 }[kind];
+    const names = { who: ['the room'], room: ['the party', 'the member'], seat: ['the fleet', 'the bus', 'the seat'] };
     const values = args.map(linkU64);
-    if (arity === args.length && values.every((v) => v !== undefined)) {
-      state.question = { kind, args: values };
+    const form = 'a question is who:<room>, room:<party>:<member> or seat:<fleet>:<bus>:<seat>';
+    if (!Object.hasOwn(names, kind)) {
+      ignored.push(`q=${quote(raw.get('q'))}: ${quote(kind)} is no question; ${form}`);
+    } else if (names[kind].length !== args.length) {
+      ignored.push(`q=${quote(raw.get('q'))}: ${kind} takes ${names[kind].length} number${names[kind].length > 1 ? 's' : ''}, not ${args.length}; ${form}`);
+    } else if (values.some((v) => v === undefined)) {
+      const i = values.findIndex((v) => v === undefined);
+      ignored.push(`q=${quote(raw.get('q'))}: ${u64Reason(args[i], names[kind][i])} (${quote(args[i])})`);
     } else {
-      ignored.push(`q=${quote(raw.get('q'))}: a question is who:<room>, room:<party>:<member> or seat:<fleet>:<bus>:<seat>`);
+      state.question = { kind, args: values };
     }
   }
   if (raw.has('x')) {
@@ -167,7 +211,7 @@ function readInto(state, ignored, fragment) {
   if (raw.has('t')) {
     const tick = /^\d{1,2}$/.test(raw.get('t')) ? Number(raw.get('t')) : -1;
     if (tick >= 0 && tick <= TICKS) state.tick = tick;
-    else ignored.push(`t=${quote(raw.get('t'))}: the flood's ticks run from 0 to ${TICKS}`);
+    else ignored.push(`t=${quote(raw.get('t'))}: the flood's ticks are whole numbers from 0 to ${TICKS}`);
   }
 }
 
@@ -178,31 +222,55 @@ function readAdmissions(state, ignored, text) {
       if (i === MAX_ADMISSIONS) ignored.push(`admissions after the first ${MAX_ADMISSIONS} (${tokens.length - i} of them)`);
       return;
     }
-    const fields = token.split(':');
-    const [code, rawLabel, rawK] = fields;
-    const kind = Object.hasOwn(KINDS, code) ? KINDS[code] : undefined;
-    const decoded = decode(rawLabel ?? '');
-    const label = decoded === undefined ? undefined : parseLabel(decoded).value;
-    const k = kind === 'bus' ? linkU64(rawK ?? '') : undefined;
-    // A guest with its request: its kind (which may be empty), vCPUs and memory.
-    const request = kind === 'guest' && fields.length === 5 ? guestRequest(fields.slice(2)) : undefined;
-    const expected = { bus: [3], guest: [2, 5] }[kind] ?? [2];
-    if (!kind || label === undefined || (kind === 'bus' && k === undefined) || !expected.includes(fields.length)
-      || (kind === 'guest' && fields.length === 5 && request === undefined)) {
-      ignored.push(`admission ${quote(token)}: an admission is g:<id>, g:<id>:<kind>:<vcpu>:<memMB>, b:<label>:<k>, i:<label> or f:<label>`);
-      return;
-    }
-    state.admissions.push(kind === 'bus' ? { kind, label, k } : request ? { kind, label, ...request } : { kind, label });
+    const read = readAdmission(token.split(':'));
+    if (read.error) ignored.push(`admission ${quote(token)}: ${read.error}`);
+    else state.admissions.push(read.admission);
   });
 }
 
-// A guest's request from the link: { guestKind, vcpu, memMB }, or undefined.
+const FORMS = { guest: 'g:<id> or g:<id>:<kind>:<vcpu>:<memMB>', bus: 'b:<label>:<k>', infinite: 'i:<label>', fleet: 'f:<label>' };
+
+// One admission's fields from a link: { admission } or { error }, the reason.
+function readAdmission(fields) {
+  const [code, rawLabel, rawK] = fields;
+  const kind = Object.hasOwn(KINDS, code) ? KINDS[code] : undefined;
+  if (!kind) return { error: `${quote(code)} is no kind of party: an admission starts g: (a guest), b: (a bus), i: (an infinite bus) or f: (a fleet)` };
+  const expected = { bus: [3], guest: [2, 5] }[kind] ?? [2];
+  if (!expected.includes(fields.length)) return { error: `it has ${fields.length - 1} field${fields.length === 2 ? '' : 's'} after the kind; ${FORMS[kind]}` };
+  const label = readLabel(rawLabel, kind === 'guest' ? "the guest's id" : 'the label');
+  if (label.error) return label;
+  if (kind === 'bus') {
+    const why = u64Reason(rawK, 'the bus size k');
+    return why ? { error: `${why} (${quote(rawK)})` } : { admission: { kind, label: label.value, k: BigInt(rawK) } };
+  }
+  if (kind !== 'guest' || fields.length === 2) return { admission: { kind, label: label.value } };
+  const request = guestRequest(fields.slice(2));
+  return request.error ? request : { admission: { kind, label: label.value, ...request } };
+}
+
+// A percent-encoded label from a link: { value } or { error }.
+function readLabel(raw, what) {
+  const decoded = decode(raw);
+  if (decoded === undefined) return { error: `${what} is not percent-encoded UTF-8 (${quote(raw)})` };
+  const label = parseLabel(decoded, what);
+  if (label.error) return { error: lower(label.error) };
+  if (label.value !== decoded) return { error: `${what} has spaces at an end (${quote(decoded)})` };
+  return label;
+}
+
+// A guest's request from the link: { guestKind, vcpu, memMB }, or { error }.
 function guestRequest([rawKind, rawVcpu, rawMemMB]) {
-  const guestKind = decode(rawKind);
+  let guestKind = '';
+  if (rawKind !== '') {
+    const kind = readLabel(rawKind, "the guest's kind");
+    if (kind.error) return kind;
+    guestKind = kind.value;
+  }
   const vcpu = linkI64(rawVcpu);
+  if (vcpu === undefined) return { error: `vcpu must be a whole number from -2^63 to 2^63 - 1, not ${quote(rawVcpu)}` };
   const memMB = linkI64(rawMemMB);
-  const kindOk = guestKind === '' || (guestKind !== undefined && parseLabel(guestKind).value === guestKind);
-  return kindOk && vcpu !== undefined && memMB !== undefined ? { guestKind, vcpu, memMB } : undefined;
+  if (memMB === undefined) return { error: `memMB must be a whole number from -2^63 to 2^63 - 1, not ${quote(rawMemMB)}` };
+  return { guestKind, vcpu, memMB };
 }
 
 /** The fragment to a state; whatever cannot be read is left out. */

@@ -22,6 +22,19 @@ test('a typed room is a decimal number from 0 to 2^64 - 1, and anything else say
   assert.match(parseLabel('x'.repeat(41)).error, /at most 40/);
   assert.match(parseLabel('a\u0001b').error, /control/);
   assert.match(parseLabel('a\ud800b').error, /whole Unicode characters/);
+  assert.match(parseLabel('x'.repeat(41)).error, /at most 40 characters, not 41/);
+  // Every text-direction control is refused, named by its code point; right-to-left letters are
+  // labels like any other.
+  for (const [c, name] of [['\u061c', 'ARABIC LETTER MARK'], ['\u200e', 'LEFT-TO-RIGHT MARK'], ['\u200f', 'RIGHT-TO-LEFT MARK'],
+    ['\u202a', 'LEFT-TO-RIGHT EMBEDDING'], ['\u202b', 'RIGHT-TO-LEFT EMBEDDING'], ['\u202c', 'POP DIRECTIONAL FORMATTING'],
+    ['\u202d', 'LEFT-TO-RIGHT OVERRIDE'], ['\u202e', 'RIGHT-TO-LEFT OVERRIDE'], ['\u2066', 'LEFT-TO-RIGHT ISOLATE'],
+    ['\u2067', 'RIGHT-TO-LEFT ISOLATE'], ['\u2068', 'FIRST STRONG ISOLATE'], ['\u2069', 'POP DIRECTIONAL ISOLATE']]) {
+    const code = `U+${c.codePointAt(0).toString(16).toUpperCase().padStart(4, '0')}`;
+    assert.equal(parseLabel(`inf${c}live`).error,
+      `Label cannot hold text-direction controls, which would reorder the text around it: ${code} ${name}.`);
+  }
+  assert.match(parseLabel('a\u202eb\u2066c\u202e').error, /: U\+202E RIGHT-TO-LEFT OVERRIDE, U\+2066 LEFT-TO-RIGHT ISOLATE\.$/);
+  for (const label of ['שלום', 'مرحبا', 'abc שלום 12', '\u200d', '\u2067'.slice(1) + 'x']) assert.equal(parseLabel(label).value, label);
   assert.deepEqual(parseLabel('\ud83d\ude00'), { value: '\ud83d\ude00' });
   assert.deepEqual(parseLabel(' blue '), { value: 'blue' });
 });
@@ -51,7 +64,25 @@ const links = [
   ['#w=18446744073709551615', { window: LAST_WINDOW }, [/last window starts at room 18446744073709551552/]],
   ['#w=18446744073709551552', { window: LAST_WINDOW }, []],
   ['#w=18446744073709551616', {}, [/w="18446744073709551616"/]],
-  ['#w=1e3&w=5', { window: 5n }, [/the first w=/]],
+  ['#w=1e3&w=5', { window: 5n }, [/the first w="1e3", as the link gives w= again \(w="5"\)/]],
+  ['#w=-5&w=64', { window: 64n }, [/^the first w="-5", as the link gives w= again \(w="64"\)$/]],
+  ['#w=-5', {}, [/^w="-5": the window's first room cannot be negative; /]],
+  ['#w=%205', {}, [/^w="%205": the window's first room must be a whole number in decimal digits; /]],
+  // Each admission that is left out says why, naming the value.
+  ['#a=b:x:-3,b:x:0x10,b:x:18446744073709551616,b:x:%205', {}, [/"b:x:-3": the bus size k cannot be negative \("-3"\)$/,
+    /"b:x:0x10": the bus size k must be a whole number in decimal digits \("0x10"\)$/,
+    /"b:x:18446744073709551616": the bus size k must be at most 18446744073709551615 \(2\^64 - 1\)/,
+    /"b:x:%205": the bus size k must be a whole number in decimal digits/]],
+  [`#a=g:${'x'.repeat(41)},g:${'x'.repeat(40)}`, { admissions: [{ kind: 'guest', label: 'x'.repeat(40) }] },
+    [/the guest's id must be at most 40 characters, not 41$/]],
+  ['#a=i:inf-bus%3A%E2%80%AEetinifni,f:%E2%81%A7x,i:%D7%A9%D7%9C%D7%95%D7%9D', { admissions: [{ kind: 'infinite', label: 'שלום' }] },
+    [/^admission "i:inf-bus%3A%E2%80%AEetinifni": the label cannot hold text-direction controls, [^:]*: U\+202E RIGHT-TO-LEFT OVERRIDE$/,
+      /U\+2067 RIGHT-TO-LEFT ISOLATE$/]],
+  ['#a=g:%20a,b:x:1:2', {}, [/the guest's id has spaces at an end \(" a"\)/, /it has 3 fields after the kind; b:<label>:<k>$/]],
+  ['#a=q:x', {}, [/"q" is no kind of party/]],
+  ['#q=foo:1', {}, [/"foo" is no question/]],
+  ['#q=seat:1:2', {}, [/seat takes 3 numbers, not 2/]],
+  ['#q=room:1:-2', {}, [/the member cannot be negative \("-2"\)$/]],
   ['#a=g:%E0%A4%A,g:%41', { admissions: [{ kind: 'guest', label: 'A' }] }, [/admission "g:%E0%A4%A"/]],
   ['#a=b:x:3:4,b:y,i:z:5,f:w', { admissions: [{ kind: 'fleet', label: 'w' }] }, [/"b:x:3:4"/, /"b:y"/, /"i:z:5"/]],
   ['#a=toString:x,__proto__:y,constructor:z', {}, [/toString/, /__proto__/, /constructor/]],
