@@ -1,17 +1,21 @@
-// The explorer's hotel view: admissions, the window of rooms with its animation, questions,
-// the stack and the shared link, all on the ledger compiled to WebAssembly. The page shows one
-// state, the one its address holds: every admission, question, window move and view is a step
-// in the browser's history, so Back undoes it, and a link shows exactly what its sender saw.
-import { InfiniteBuses, createHotel, walkthrough } from './brenlow/index.js';
+// The explorer page: the state it shows and its history, the queue that shows states one at a
+// time, the hotel that holds the state's admissions, the forms and buttons, the walkthrough, the
+// two views and the notices. The page shows one state, the one its address holds: every
+// admission, question, window move and view is a step in the browser's history, so Back undoes
+// it, and a link shows exactly what its sender saw. Every state change goes through go() (a new
+// step, or the current one replaced) or amend() (the state on show adjusted), and is shown by
+// show(), in order, after any animation before it: no click or key press is dropped.
+import { createHotel, walkthrough } from './brenlow/index.js';
 import { initFlood } from './flood.js';
+import { clearOthers, drawAnswer, explain, mark, readAsk } from './questions.js';
+import { MOVE_MS, createRooms, occupants, wait } from './rooms.js';
 import {
-  MAX, WINDOW, clampWindow, emptyState, formatState, nextWindow, parseLabel, parseU64, previousWindow, readLink,
+  LAST_WINDOW, WINDOW, clampWindow, emptyState, formatState, nextWindow, parseLabel, parseU64, previousWindow, readLink,
   sameState,
 } from './state.js';
+import { element, label, line, plain } from './text.js';
 
 const $ = (id) => document.getElementById(id);
-const COLOURS = 7; // the parties' colours after the founding residents' grey
-const MOVE_MS = 700;
 const STEP_MS = 1600;
 const reducedMotion = matchMedia('(prefers-reduced-motion: reduce)').matches;
 const INTRO = "Play the walkthrough to see brenlow's four admissions, narrated as the program narrates them.";
@@ -24,22 +28,24 @@ const WALKTHROUGH = [
   { kind: 'fleet', label: 'fleet' },
 ];
 
-let state = emptyState(); // what the screen shows
-let wanted = state;       // what it will show once every queued state is shown
-let hotel;                // holds exactly `held`
-let held = [];            // the admissions in `hotel`
-let narration = [];       // the walkthrough's sections, from the program's own code
-let busy = false;         // an animation or the walkthrough is running
-let playing = 0;          // the walkthrough's run; a new step in the history ends it
-let cells = [];           // the 64 cells of the window
-let focused = 0;          // the cell that holds the window's tab stop
-let focusAfter = null;    // the room to focus once the next state is shown
-let flood;                // the flood view, once opened
-let work = Promise.resolve();
+const page = {
+  state: emptyState(), // what the screen shows
+  wanted: emptyState(), // what it will show once every queued state is shown
+  hotel: null, // holds exactly `held`
+  held: [], // the admissions in `hotel`
+  narration: [], // the walkthrough's sections, from the program's own code
+  walk: 0, // the walkthrough's run: a new step in the history ends it
+  walking: false, // the walkthrough is playing
+  work: Promise.resolve(), // the queue of states to show
+  drawn: { hotel: null, count: -1 }, // the hotel the legend, stack and lists show
+  flood: null, // the flood view, once opened
+};
+
+let rooms; // the hotel view
 
 // ---- the hotel and its admissions ------------------------------------------------------------
 
-function admitOne(a) {
+function admitOne(hotel, a) {
   switch (a.kind) {
     case 'guest': return hotel.addGuest({ id: a.label, kind: a.guestKind ?? '', vcpu: a.vcpu ?? 0n, memMB: a.memMB ?? 0n });
     case 'bus': return hotel.addBus(a.label, a.k);
@@ -57,43 +63,38 @@ const extendsBy = (longer, shorter, n) => longer.length === shorter.length + n &
 // Makes the hotel hold `admissions`: admitting only the newer ones when it holds the older,
 // and starting again otherwise. What could not be admitted is left out of the answer.
 async function hold(admissions) {
-  if (!hotel || !extendsBy(admissions.slice(0, held.length), held, 0)) {
-    hotel?.dispose();
-    hotel = await createHotel();
-    held = [];
+  if (!page.hotel || !extendsBy(admissions.slice(0, page.held.length), page.held, 0)) {
+    page.hotel?.dispose();
+    page.hotel = await createHotel();
+    page.held = [];
   }
-  for (const a of admissions.slice(held.length)) {
+  for (const a of admissions.slice(page.held.length)) {
     try {
-      admitOne(a);
+      admitOne(page.hotel, a);
     } catch (e) {
-      notice([`the admissions from ${a.label} on: ${e.message}`]);
+      notice([line('the admissions from ', label(a.label), ` on: ${e.message}`)]);
       break;
     }
-    held.push(a);
+    page.held.push(a);
   }
-  return held.length === admissions.length ? admissions : held.slice();
+  return page.held.length === admissions.length ? admissions : page.held.slice();
 }
 
-// Who holds each room of the window: [{ room, arrival, party, member }].
-function occupants(window) {
-  const rows = [];
-  for (let i = 0n; i < WINDOW; ++i) {
-    const room = window + i;
-    const who = hotel.occupant(room);
-    rows.push({ room, arrival: who.arrival, party: who.arrival.index, member: who.member });
-  }
-  return rows;
-}
-
-// ---- showing a state -------------------------------------------------------------------------
+// ---- the queue of states -----------------------------------------------------------------------
 
 // Runs `task` after every earlier one: states are shown one at a time, animations included.
+// The body's data-pending counts what is queued, so that a test (or a person's tools) can tell
+// when the page has caught up with everything asked of it.
+let pending = 0;
 function queue(task) {
-  work = work.then(task).catch((e) => {
+  document.body.dataset.pending = String(++pending);
+  page.work = page.work.then(task).catch((e) => {
     notice([`something went wrong: ${e.message}`]);
     console.warn(e);
+  }).finally(() => {
+    document.body.dataset.pending = String(--pending);
   });
-  return work;
+  return page.work;
 }
 
 const urlFor = (next) => {
@@ -101,10 +102,11 @@ const urlFor = (next) => {
   return fragment ? `#${fragment}` : location.pathname + location.search;
 };
 
-// A new step in the history (or, with replace, the current one changed), then shown.
+// A new step in the history (or, with replace, the current one changed), then shown. A new step
+// ends the walkthrough at the admission on show.
 function go(next, { replace = false, animate = false } = {}) {
-  if (!replace) ++playing;
-  wanted = next;
+  if (!replace) endWalkthrough();
+  page.wanted = next;
   if (replace) history.replaceState(null, '', urlFor(next));
   else history.pushState(null, '', urlFor(next));
   return queue(() => show(next, { animate }));
@@ -112,17 +114,17 @@ function go(next, { replace = false, animate = false } = {}) {
 
 async function show(next, { animate = false } = {}) {
   // One admission more, in the same window: its rooms move before the rest is drawn.
-  const moving = animate && extendsBy(next.admissions, held, 1) && next.window === state.window;
-  const before = moving ? occupants(state.window) : null;
+  const moving = animate && extendsBy(next.admissions, page.held, 1) && next.window === page.state.window;
+  const before = moving ? occupants(page.hotel, page.state.window) : null;
   const admissions = await hold(next.admissions);
-  state = { ...next, admissions };
-  if (wanted === next) wanted = state;
+  page.state = { ...next, admissions };
+  if (page.wanted === next) page.wanted = page.state;
   if (admissions.length !== next.admissions.length) {
-    history.replaceState(null, '', urlFor(state));
+    history.replaceState(null, '', urlFor(page.state));
   } else if (moving) {
     setBusy(true);
     try {
-      await animateAdmission(before, hotel.arrivals().at(-1));
+      await rooms.animate(page.hotel, before, view());
     } finally {
       setBusy(false);
     }
@@ -133,150 +135,71 @@ async function show(next, { animate = false } = {}) {
 // Changes the state on show without a new step in the history (an opened answer, the flood's
 // tick): the link follows.
 function amend(change) {
-  state = { ...state, ...change };
-  wanted = { ...wanted, ...change };
-  history.replaceState(null, '', urlFor(state));
+  page.state = { ...page.state, ...change };
+  page.wanted = { ...page.wanted, ...change };
+  history.replaceState(null, '', urlFor(page.state));
   drawShare();
 }
 
-let drawnHotel = null; // the hotel and the count of admissions the legend, stack and lists show
-let drawnCount = -1;
+// What the hotel view draws for the state on show.
+function view() {
+  const { state } = page;
+  return { window: state.window, fresh: state.admissions.length > 0 ? state.admissions.length : -1, asked: answer()?.room ?? null };
+}
+
+let shownAnswer = null; // explain()'s answer for the state on show, and the state it is for
+function answer() {
+  if (!page.state.question) return null;
+  if (shownAnswer?.state !== page.state || shownAnswer.hotel !== page.hotel || shownAnswer.count !== page.held.length) {
+    shownAnswer = { state: page.state, hotel: page.hotel, count: page.held.length, answer: explain(page.hotel, page.state.question) };
+  }
+  return shownAnswer.answer;
+}
+
+let focusAfter = null; // the room to focus once the next state is shown
 
 function render() {
-  drawGrid(state.admissions.length > 0 ? state.admissions.length : -1);
+  const { state, hotel } = page;
+  rooms.drawGrid(hotel, view());
   // What follows the hotel alone is drawn again only when the hotel changed.
-  if (drawnHotel !== hotel || drawnCount !== held.length) {
-    drawnHotel = hotel;
-    drawnCount = held.length;
+  if (page.drawn.hotel !== hotel || page.drawn.count !== page.held.length) {
+    page.drawn = { hotel, count: page.held.length };
     const names = hotel.transforms();
-    drawLegend();
-    drawStack(names);
+    rooms.drawParties(hotel, names);
     drawChoices();
-    $('narration').textContent = narrationFor(state.admissions, names);
-    $('narration').scrollTop = $('narration').scrollHeight;
+    drawNarration(names);
   }
-  drawAnswer();
+  drawAnswer(answer(), state.explain, (open) => {
+    if (open !== page.state.explain) amend({ explain: open });
+  });
   drawShare();
   drawView();
-  if (focusAfter !== null) {
-    const i = Number(focusAfter - state.window);
-    focusAfter = null;
-    if (i >= 0 && i < cells.length) focusCell(i);
-  }
-}
-
-// ---- drawing ---------------------------------------------------------------------------------
-
-const colour = (party) => (party === 0 ? 'p0' : `p${1 + ((party - 1) % COLOURS)}${Math.floor((party - 1) / COLOURS) % 2 ? ' alt' : ''}`);
-
-function cellLabel(o) {
-  return `Room ${o.room}: member ${o.member} of ${o.arrival.label} (party ${o.party})`;
-}
-
-function drawGrid(fresh = -1) {
-  const grid = $('grid');
-  const rows = occupants(state.window);
-  if (cells.length === 0) {
-    for (let i = 0; i < Number(WINDOW); ++i) {
-      const cell = document.createElement('div');
-      cell.className = 'cell';
-      cell.setAttribute('role', 'listitem');
-      cell.tabIndex = i === focused ? 0 : -1;
-      cell.innerHTML = '<span class="room"></span><span class="member"></span><span class="tag" aria-hidden="true"></span>';
-      cell.addEventListener('focus', () => { focused = i; showCell(i); });
-      cell.addEventListener('mouseenter', () => showCell(i));
-      cell.addEventListener('keydown', (e) => onCellKey(e, i));
-      grid.append(cell);
-      cells.push(cell);
-    }
-  }
-  rows.forEach((o, i) => {
-    const cell = cells[i];
-    cell.className = `cell ${colour(o.party)}${o.party === fresh ? ' new' : ''}`;
-    cell.dataset.room = String(o.room);
-    cell.dataset.party = String(o.party);
-    cell.dataset.member = String(o.member);
-    cell.querySelector('.room').textContent = String(o.room);
-    cell.querySelector('.member').textContent = `#${o.member}`;
-    cell.querySelector('.tag').textContent = String(o.party);
-    const label = cellLabel(o);
-    cell.setAttribute('aria-label', label);
-    cell.title = label;
-  });
-  $('window-range').textContent = `${state.window} to ${state.window + WINDOW - 1n}`;
+  drawWindowButtons();
   $('window-start').value = String(state.window);
-}
-
-function showCell(i) {
-  $('cell-info').textContent = cells[i].getAttribute('aria-label');
-}
-
-function focusCell(i) {
-  for (const c of cells) c.tabIndex = -1;
-  cells[i].tabIndex = 0;
-  cells[i].focus();
-}
-
-// Arrow keys move between rooms and on into the next or previous window; Page Up and Page Down
-// move a whole window; Home and End the window's ends; Enter and Space ask who is there.
-function onCellKey(e, i) {
-  const columns = getComputedStyle($('grid')).gridTemplateColumns.split(' ').length;
-  const room = state.window + BigInt(i);
-  if (e.key === 'Enter' || e.key === ' ') {
-    e.preventDefault();
-    go({ ...wanted, question: { kind: 'who', args: [room] }, explain: false });
-    return;
+  if (focusAfter !== null) {
+    const room = focusAfter;
+    focusAfter = null;
+    rooms.focusRoom(room);
   }
-  const step = {
-    ArrowLeft: -1, ArrowRight: 1, ArrowUp: -columns, ArrowDown: columns, PageUp: -Number(WINDOW), PageDown: Number(WINDOW),
-    Home: -i, End: cells.length - 1 - i,
-  }[e.key];
-  if (step === undefined) return;
-  e.preventDefault();
-  const target = room + BigInt(step);
-  if (target < 0n || target > MAX || busy) return;
-  if (target >= state.window && target < state.window + WINDOW) {
-    focusCell(Number(target - state.window));
-    return;
-  }
-  const window = target < state.window ? previousWindow(state.window) : nextWindow(state.window);
-  focusAfter = target;
-  go({ ...wanted, window });
 }
 
-const sizeText = (a) => (a.infinite ? 'infinite' : `${a.size} member${a.size === 1n ? '' : 's'}`);
-
-function drawLegend() {
-  $('legend').replaceChildren(...hotel.arrivals().map((a) => {
-    const item = document.createElement('li');
-    const swatch = document.createElement('span');
-    swatch.className = `swatch ${colour(a.index)}`;
-    item.append(swatch, `${a.index}: ${a.label} (${sizeText(a)})`);
-    return item;
-  }));
-}
-
-function drawStack(names) {
-  $('stack').replaceChildren(...hotel.arrivals().map((a, i) => {
-    const item = document.createElement('li');
-    item.textContent = `${names[i]}  ${i === 0 ? 'founding residents' : `admitted ${a.label}`}`;
-    return item;
-  }));
-}
+// ---- drawing what the page owns ------------------------------------------------------------------
 
 function drawChoices() {
-  const arrivals = hotel.arrivals();
-  const option = (a) => new Option(`${a.index}: ${a.label}`, String(a.index));
+  const arrivals = page.hotel.arrivals();
+  const option = (a) => new Option(plain(`${a.index}: `, label(a.label)), String(a.index));
   const keep = (select, list) => {
     const was = select.value;
     select.replaceChildren(...list.map(option));
     if (list.some((a) => String(a.index) === was)) select.value = was;
   };
   keep($('room-party'), arrivals);
-  const fleets = arrivals.filter((a) => a instanceof InfiniteBuses);
+  const fleets = arrivals.filter((a) => typeof a.seatRoom === 'function');
   keep($('seat-fleet'), fleets);
-  $('seat-fleet').disabled = fleets.length === 0;
-  $('ask-seat').querySelector('button').disabled = fleets.length === 0;
+  // Without a fleet there is nothing to ask: the form says so rather than doing nothing.
+  const none = fleets.length === 0;
+  $('seat-fleet').disabled = none;
+  $('ask-seat-button').setAttribute('aria-disabled', String(none));
 }
 
 function drawShare() {
@@ -284,177 +207,132 @@ function drawShare() {
   $('share').textContent = location.href;
 }
 
+function drawWindowButtons() {
+  $('window-previous').setAttribute('aria-disabled', String(page.wanted.window === 0n));
+  $('window-next').setAttribute('aria-disabled', String(page.wanted.window === LAST_WINDOW));
+}
+
 // The narration follows the hotel: the program's own sections while the hotel is its
 // walkthrough so far, otherwise the newest admission.
-function narrationFor(admissions, names) {
-  if (admissions.length === 0) return INTRO;
+function drawNarration(names) {
+  const { admissions } = page.state;
+  const box = $('narration');
   const walked = admissions.length <= WALKTHROUGH.length && admissions.every((a, i) => sameAdmission(a, WALKTHROUGH[i]));
-  if (walked && narration.length >= admissions.length) return narration.slice(0, admissions.length).join('\n\n');
-  return `Admitted ${hotel.arrivals().at(-1).label}: ${names.at(-1)}.`;
+  if (admissions.length === 0) box.textContent = INTRO;
+  else if (walked && page.narration.length >= admissions.length) box.textContent = page.narration.slice(0, admissions.length).join('\n\n');
+  else box.replaceChildren(line('Admitted ', label(page.hotel.arrivals().at(-1).label), `: ${names.at(-1)}.`));
+  box.scrollTop = box.scrollHeight;
 }
 
-// ---- answers ---------------------------------------------------------------------------------
-
-function stepItem(text) {
-  const li = document.createElement('li');
-  li.textContent = text;
-  return li;
-}
-
-function showAnswer(text, steps, title, note) {
-  const p = document.createElement('p');
-  p.textContent = text;
-  const parts = [p];
-  if (note) {
-    const warn = document.createElement('p');
-    warn.className = 'wrapped';
-    warn.textContent = note;
-    parts.push(warn);
+function drawView() {
+  const { view } = page.state;
+  $('rooms-view').hidden = view !== 'rooms';
+  $('flood-view').hidden = view !== 'flood';
+  $('view-rooms').setAttribute('aria-pressed', String(view === 'rooms'));
+  $('view-flood').setAttribute('aria-pressed', String(view === 'flood'));
+  if (view === 'flood') {
+    if (!page.flood) {
+      queue(async () => {
+        page.flood ??= await initFlood((tick) => {
+          if (tick !== page.state.tick) amend({ tick });
+        });
+        page.flood.show(page.state.tick);
+      });
+    } else {
+      page.flood.show(page.state.tick);
+    }
+  } else {
+    page.flood?.pause();
   }
-  const details = document.createElement('details');
-  details.open = state.explain;
-  const summary = document.createElement('summary');
-  summary.textContent = title;
-  const list = document.createElement('ol');
-  list.append(...steps.map(stepItem));
-  details.append(summary, list);
-  details.addEventListener('toggle', () => {
-    if (details.open !== state.explain) amend({ explain: details.open });
-  });
-  $('answer').replaceChildren(...parts, details);
 }
 
-function showRefusal(message) {
-  const p = document.createElement('p');
-  p.className = 'refused';
-  p.textContent = message;
-  $('answer').replaceChildren(p);
-}
-
-const WRAPPED = ' (wrapped past 2^64)';
-
-// The answer to `question` on the hotel as it is now, or why there is none: a message.
-function explain(question) {
-  const [x, y, z] = question.args;
-  if (question.kind === 'who') {
-    const who = hotel.whoIsInRoom(x);
-    return {
-      text: `Room ${x} is held by member ${who.member} of ${who.arrival}.`,
-      steps: hotel.explainWhoIsInRoom(x).map((s) => (s.before === null
-        ? `[${s.index}] ${s.transform}: refuses room ${s.room}, which ${s.refusedBy} holds`
-        : `[${s.index}] ${s.transform} undone: room ${s.room} was room ${s.before}`)),
-      title: 'Show the renumberings undone, newest first',
-    };
-  }
-  const arrivals = hotel.arrivals();
-  const arrival = x < BigInt(arrivals.length) ? arrivals[Number(x)] : undefined;
-  if (!arrival) return { refused: `This hotel has no party ${x}: its parties are 0 to ${arrivals.length - 1}.` };
-  if (question.kind === 'seat' && !(arrival instanceof InfiniteBuses)) {
-    return { refused: `Party ${x} (${arrival.label}) is not a fleet: only a fleet seats buses.` };
-  }
-  let steps;
-  try {
-    steps = question.kind === 'seat' ? hotel.explainSeatRoom(arrival, y, z) : hotel.explainRoomOf(arrival, y);
-  } catch (e) {
-    if (!(e instanceof RangeError)) throw e;
-    return { refused: `${arrival.label} has ${sizeText(arrival)}${arrival.size > 0n ? ` (0 to ${arrival.size - 1n})` : ''}: there is no member ${y}.` };
-  }
-  const room = steps.at(-1).after;
-  const wrapped = steps.some((s) => s.wrapped);
-  const lines = steps.map((s) => {
-    if (s.transform === 'folded') return `bus ${s.bus} seat ${s.seat} folds into member ${s.member}${s.wrapped ? WRAPPED : ''}`;
-    if (s.room === null) return `[${s.index}] seated in room ${s.after}${s.wrapped ? WRAPPED : ''}`;
-    return `[${s.index}] ${s.transform}: room ${s.room} becomes ${s.after}${s.wrapped ? WRAPPED : ''}`;
-  });
-  const member = question.kind === 'seat' ? steps[0].member : y;
-  const what = question.kind === 'seat' ? `Bus ${y} seat ${z} of ${arrival.label} (member ${member})` : `Member ${member} of ${arrival.label}`;
-  return {
-    text: `${what} is in room ${room}.`,
-    steps: lines,
-    title: 'Show the renumberings applied, oldest first',
-    note: wrapped ? `The arithmetic wrapped past 2^64 on the way: room ${room} is the true room modulo 2^64, shared with whoever holds it.` : null,
-  };
-}
-
-function drawAnswer() {
-  if (!state.question) {
-    $('answer').replaceChildren();
+/** Shows `messages` (text or nodes) about a link above the views, or hides the box. */
+function notice(messages) {
+  const box = $('notice');
+  if (messages.length === 0) {
+    box.hidden = true;
+    box.replaceChildren();
     return;
   }
-  const answer = explain(state.question);
-  if (answer.refused) showRefusal(answer.refused);
-  else showAnswer(answer.text, answer.steps, answer.title, answer.note);
+  const list = document.createElement('ul');
+  list.append(...messages.map((m) => element('li', '', m)));
+  box.replaceChildren(element('p', '', 'Some of this link could not be followed and was left out:'), list);
+  box.hidden = false;
 }
 
-// ---- forms -----------------------------------------------------------------------------------
-
-// Shows `message` beside `input` (and marks it), or clears both; true when there is no error.
-function mark(input, errorId, message) {
-  $(errorId).textContent = message ?? '';
-  for (const i of [input].flat()) i.setAttribute('aria-invalid', message ? 'true' : 'false');
-  return !message;
-}
+// ---- what a person does ------------------------------------------------------------------------
 
 function setBusy(on) {
-  busy = on;
-  $('grid').setAttribute('aria-busy', String(on));
-  // Marked, not disabled: a disabled button would drop the keyboard's focus to the page.
-  for (const id of ['admit-button', 'play', 'reset']) $(id).setAttribute('aria-disabled', String(on));
+  rooms.setBusy(on);
+}
+
+// Says beside the buttons why a control cannot act now.
+function explainRefusal(message) {
+  $('controls-status').textContent = message;
 }
 
 function onAdmit(event) {
   event.preventDefault();
-  if (document.body.dataset.walkthrough === 'playing') return;
+  clearOthers('admit-label-error', 'admit-k-error');
   const kind = $('admit-kind').value;
-  const label = parseLabel($('admit-label').value);
+  const parsed = parseLabel($('admit-label').value);
   const k = kind === 'bus' ? parseU64($('admit-k').value, 'the bus size k') : { value: 0n };
-  const okLabel = mark($('admit-label'), 'admit-label-error', label.error);
-  const okK = mark($('admit-k'), 'admit-k-error', k.error);
+  const okLabel = mark('admit-label-error', parsed.error);
+  const okK = mark('admit-k-error', k.error);
   if (!okLabel || !okK) return;
-  const a = kind === 'bus' ? { kind, label: label.value, k: k.value } : { kind, label: label.value };
-  go({ ...wanted, admissions: [...wanted.admissions, a] }, { animate: true });
+  const a = kind === 'bus' ? { kind, label: parsed.value, k: k.value } : { kind, label: parsed.value };
+  go({ ...page.wanted, admissions: [...page.wanted.admissions, a] }, { animate: true });
 }
 
 function onWindow(event) {
   event.preventDefault();
+  clearOthers('window-start-error');
   const start = parseU64($('window-start').value, 'a start room');
-  if (mark($('window-start'), 'window-start-error', start.error)) go({ ...wanted, window: clampWindow(start.value) });
+  if (mark('window-start-error', start.error)) go({ ...page.wanted, window: clampWindow(start.value) });
 }
 
-// Moves the window from where it will be once queued steps are shown.
-function moveWindow(to) {
-  if (to(wanted.window) !== wanted.window) go({ ...wanted, window: to(wanted.window) });
-}
-
-// Asks `question` when the hotel can answer it; otherwise shows why beside the form.
-function ask(question, input, errorId) {
-  const answer = explain(question);
-  if (!mark(input, errorId, answer.refused)) return;
-  go({ ...wanted, question, explain: false });
-}
-
-function onAskWho(event) {
-  event.preventDefault();
-  const room = parseU64($('who-room').value, 'a room');
-  if (mark($('who-room'), 'who-room-error', room.error)) ask({ kind: 'who', args: [room.value] }, $('who-room'), 'who-room-error');
-}
-
-function onAskRoom(event) {
-  event.preventDefault();
-  const member = parseU64($('room-member').value, 'a member');
-  if (mark($('room-member'), 'room-member-error', member.error)) {
-    ask({ kind: 'room', args: [BigInt($('room-party').value), member.value] }, $('room-member'), 'room-member-error');
+// Moves the window from where it will be once queued steps are shown; at an end, says so.
+function moveWindow(to, end) {
+  clearOthers();
+  if (to(page.wanted.window) === page.wanted.window) {
+    mark('window-start-error', end);
+    return;
   }
+  go({ ...page.wanted, window: to(page.wanted.window) });
 }
 
-function onAskSeat(event) {
-  event.preventDefault();
-  const bus = parseU64($('seat-bus').value, 'a bus');
-  const seat = parseU64($('seat-seat').value, 'a seat');
-  const inputs = [$('seat-bus'), $('seat-seat')];
-  if (mark(inputs, 'seat-error', bus.error ?? seat.error)) {
-    ask({ kind: 'seat', args: [BigInt($('seat-fleet').value), bus.value, seat.value] }, inputs, 'seat-error');
-  }
+// The window that shows `room`: the one where it sits, 64-aligned.
+const windowOf = (room) => clampWindow(room - (room % WINDOW));
+
+// Asks `question` once every queued state is shown, so that it is asked of the hotel it was
+// typed against; the window moves to show the answer's room. A question the hotel cannot answer
+// is said beside its form.
+function ask(question, errorId) {
+  clearOthers(errorId);
+  queue(() => {
+    const answered = explain(page.hotel, question);
+    if (!mark(errorId, answered.refused)) return;
+    const shown = answered.room >= page.wanted.window && answered.room < page.wanted.window + WINDOW;
+    go({ ...page.wanted, question, explain: false, window: shown ? page.wanted.window : windowOf(answered.room) });
+  });
+}
+
+function onAsk(form) {
+  return (event) => {
+    event.preventDefault();
+    if (form === 'seat' && $('ask-seat-button').getAttribute('aria-disabled') === 'true') {
+      clearOthers();
+      mark('seat-error', 'This hotel has no fleet yet: admit a fleet of infinite buses to ask about its seats.');
+      return;
+    }
+    const read = readAsk(form);
+    if (read.error) {
+      clearOthers(read.errorId);
+      mark(read.errorId, read.error);
+      return;
+    }
+    ask(read.question, read.errorId);
+  };
 }
 
 async function copyLink() {
@@ -467,7 +345,7 @@ async function copyLink() {
   }
 }
 
-// ---- the walkthrough -------------------------------------------------------------------------
+// ---- the walkthrough ---------------------------------------------------------------------------
 
 // The program's transcript split at its sections: the numbered ones are the admissions.
 function sections(transcript) {
@@ -478,149 +356,88 @@ function sections(transcript) {
   return out.filter((s) => /^\d\) /.test(s));
 }
 
+function setWalking(on) {
+  page.walking = on;
+  document.body.dataset.walkthrough = on ? 'playing' : 'done';
+  $('play').setAttribute('aria-disabled', String(on));
+  if (!on) explainRefusal('');
+}
+
+// Ends the walkthrough at the admission on show: whatever a person does next follows it.
+function endWalkthrough() {
+  ++page.walk;
+  if (page.walking) setWalking(false);
+}
+
 // One new step in the history for the whole walkthrough, so that Back returns to the hotel
-// before it; a later step in the history stops it.
+// before it; a later step in the history ends it.
 async function play() {
-  if (busy) return;
-  document.body.dataset.walkthrough = 'playing';
-  await go({ ...emptyState(), view: 'rooms' });
-  const run = playing;
-  try {
-    for (let i = 0; i < WALKTHROUGH.length && run === playing; ++i) {
-      await go({ ...state, admissions: [...state.admissions, WALKTHROUGH[i]] }, { replace: true, animate: true });
-      await wait(reducedMotion ? 0 : STEP_MS - MOVE_MS);
-    }
-  } finally {
-    document.body.dataset.walkthrough = 'done';
+  if (page.walking) {
+    explainRefusal('The walkthrough is playing: Admit, Start again or any question ends it where it is.');
+    return;
   }
+  const started = go({ ...emptyState(), view: 'rooms' });
+  const run = page.walk;
+  setWalking(true);
+  await started;
+  for (let i = 0; i < WALKTHROUGH.length && run === page.walk; ++i) {
+    await go({ ...page.wanted, admissions: [...page.wanted.admissions, WALKTHROUGH[i]] }, { replace: true, animate: true });
+    if (run === page.walk && i + 1 < WALKTHROUGH.length) await wait(reducedMotion ? 0 : STEP_MS - MOVE_MS);
+  }
+  if (run === page.walk) setWalking(false);
 }
 
 function reset() {
-  if (!busy) go({ ...emptyState(), view: wanted.view });
+  go({ ...emptyState(), view: page.wanted.view });
 }
 
-// ---- the animation ---------------------------------------------------------------------------
-
-// Every occupant of the window moves from its old room to its new one, or fades where it stands
-// when its new room lies outside the window; then the newcomers fill exactly the rooms that
-// freed, marked until the next admission.
-async function animateAdmission(before, admitted) {
-  const grid = $('grid');
-  const box = grid.getBoundingClientRect();
-  const place = (i) => {
-    const r = cells[i].getBoundingClientRect();
-    return { left: r.left - box.left, top: r.top - box.top, width: r.width, height: r.height };
-  };
-  const ghosts = before.map((o, i) => {
-    const ghost = cells[i].cloneNode(true);
-    ghost.classList.add('ghost');
-    ghost.removeAttribute('tabindex');
-    ghost.setAttribute('aria-hidden', 'true');
-    const p = place(i);
-    Object.assign(ghost.style, { left: `${p.left}px`, top: `${p.top}px`, width: `${p.width}px`, height: `${p.height}px` });
-    grid.append(ghost);
-    return ghost;
-  });
-  for (const c of cells) c.style.visibility = 'hidden';
-  await frame();
-  before.forEach((o, i) => {
-    const to = o.arrival.roomOf(o.member);
-    const from = place(i);
-    if (to >= state.window && to < state.window + WINDOW) {
-      const p = place(Number(to - state.window));
-      ghosts[i].style.transform = `translate(${p.left - from.left}px, ${p.top - from.top}px)`;
-    } else {
-      ghosts[i].style.transform = 'scale(0.6)';
-      ghosts[i].style.opacity = '0';
-    }
-  });
-  await wait(reducedMotion ? 0 : MOVE_MS);
-  ghosts.forEach((g) => g.remove());
-  drawGrid(admitted.index);
-  for (const c of cells) c.style.visibility = '';
-}
-
-const frame = () => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
-const wait = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-
-// ---- views -----------------------------------------------------------------------------------
-
-function drawView() {
-  const { view } = state;
-  $('rooms-view').hidden = view !== 'rooms';
-  $('flood-view').hidden = view !== 'flood';
-  $('view-rooms').setAttribute('aria-pressed', String(view === 'rooms'));
-  $('view-flood').setAttribute('aria-pressed', String(view === 'flood'));
-  if (view === 'flood') {
-    if (!flood) {
-      queue(async () => {
-        flood ??= await initFlood((tick) => {
-          if (tick !== state.tick) amend({ tick });
-        });
-        flood.show(state.tick);
-      });
-    } else {
-      flood.show(state.tick);
-    }
-  } else {
-    flood?.pause();
-  }
-}
-
-function notice(messages) {
-  const box = $('notice');
-  if (messages.length === 0) {
-    box.hidden = true;
-    box.replaceChildren();
-    return;
-  }
-  const p = document.createElement('p');
-  p.textContent = 'Some of this link could not be followed and was left out:';
-  const list = document.createElement('ul');
-  list.append(...messages.map(stepItem));
-  box.replaceChildren(p, list);
-  box.hidden = false;
-}
-
-// ---- start -----------------------------------------------------------------------------------
+// ---- start -------------------------------------------------------------------------------------
 
 // The address changed (Back, Forward, or a link edited by hand): show what it holds.
 function followAddress() {
   const { state: next, ignored } = readLink(location.hash);
-  if (sameState(next, state) && ignored.length === 0) return;
-  ++playing;
+  if (sameState(next, page.state) && ignored.length === 0) return;
+  endWalkthrough();
   notice(ignored);
-  wanted = next;
+  page.wanted = next;
   queue(() => show(next));
 }
 
 async function start() {
+  rooms = createRooms({
+    reducedMotion,
+    onAsk: (room) => ask({ kind: 'who', args: [room] }, 'who-room-error'),
+    onMove: (room, focus) => {
+      focusAfter = focus;
+      go({ ...page.wanted, window: room < page.wanted.window ? previousWindow(page.wanted.window) : nextWindow(page.wanted.window) });
+    },
+  });
   const link = readLink(location.hash);
   notice(link.ignored);
   const [text, admissions] = await Promise.all([walkthrough(), hold(link.state.admissions)]);
-  narration = sections(text);
-  state = { ...link.state, admissions };
-  wanted = state;
-  if (link.ignored.length > 0 || admissions.length !== link.state.admissions.length) history.replaceState(null, '', urlFor(state));
+  page.narration = sections(text);
+  page.state = { ...link.state, admissions };
+  page.wanted = page.state;
+  if (link.ignored.length > 0 || admissions.length !== link.state.admissions.length) history.replaceState(null, '', urlFor(page.state));
   render();
   performance.mark('rooms-shown');
   $('admit').addEventListener('submit', onAdmit);
   $('admit-kind').addEventListener('change', () => { $('admit-k-field').hidden = $('admit-kind').value !== 'bus'; });
   $('admit-k-field').hidden = $('admit-kind').value !== 'bus';
   $('window').addEventListener('submit', onWindow);
-  $('window-previous').addEventListener('click', () => moveWindow(previousWindow));
-  $('window-next').addEventListener('click', () => moveWindow(nextWindow));
-  $('ask-who').addEventListener('submit', onAskWho);
-  $('ask-room').addEventListener('submit', onAskRoom);
-  $('ask-seat').addEventListener('submit', onAskSeat);
+  $('window-previous').addEventListener('click', () => moveWindow(previousWindow, 'This is the first window: rooms start at 0.'));
+  $('window-next').addEventListener('click', () => moveWindow(nextWindow, 'This is the last window: the last room is 18446744073709551615.'));
+  $('ask-who').addEventListener('submit', onAsk('who'));
+  $('ask-room').addEventListener('submit', onAsk('room'));
+  $('ask-seat').addEventListener('submit', onAsk('seat'));
   $('play').addEventListener('click', play);
   $('reset').addEventListener('click', reset);
   $('copy-link').addEventListener('click', copyLink);
-  $('view-rooms').addEventListener('click', () => { if (wanted.view !== 'rooms') go({ ...wanted, view: 'rooms' }); });
-  $('view-flood').addEventListener('click', () => { if (wanted.view !== 'flood') go({ ...wanted, view: 'flood' }); });
+  $('view-rooms').addEventListener('click', () => { if (page.wanted.view !== 'rooms') go({ ...page.wanted, view: 'rooms' }); });
+  $('view-flood').addEventListener('click', () => { if (page.wanted.view !== 'flood') go({ ...page.wanted, view: 'flood' }); });
   window.addEventListener('popstate', followAddress);
   window.addEventListener('hashchange', followAddress);
-  await work;
+  await page.work;
   document.body.dataset.ready = 'true';
 }
 

@@ -73,7 +73,8 @@ export async function initFlood(onTick = () => {}) {
     $('flood-tick').textContent = t
       ? `Tick ${t.tick} of ${ticks.length}, phase "${t.phase}"${t.processes.some((p) => p.flooded) ? ': the domain is open' : ''}`
       : `Before tick 1: ${ticks.length} ticks to replay.`;
-    $('flood-trace').textContent = t ? traces[shown - 1] : '';
+    $('flood-trace').textContent = t ? traces[shown - 1] : 'Before tick 1: no trace line yet. Step or Play to run the first tick.';
+    $('flood-trace').classList.toggle('empty', !t);
     rows.forEach((row, i) => {
       const p = t?.processes[i];
       const w = t ? work[shown - 1][i] : 0;
@@ -97,11 +98,11 @@ export async function initFlood(onTick = () => {}) {
     if (shown !== before) onTick(shown);
   }
 
+  // Play's state is said by its label alone: Play, or Pause while the ticks run.
   function pause() {
     clearInterval(timer);
     timer = null;
     $('flood-play').textContent = 'Play';
-    $('flood-play').setAttribute('aria-pressed', 'false');
   }
 
   function play() {
@@ -111,7 +112,6 @@ export async function initFlood(onTick = () => {}) {
     }
     if (shown >= ticks.length) move(0);
     $('flood-play').textContent = 'Pause';
-    $('flood-play').setAttribute('aria-pressed', 'true');
     const next = () => {
       move(shown + 1);
       if (shown >= ticks.length) pause();
@@ -147,17 +147,14 @@ function buildTickTable(names, cap) {
   });
 }
 
-// Three panels over the ticks, one line per process in each; phase 2 shaded.
+// Three panels over the ticks, one line per process in each; phase 2 shaded. The chart is drawn
+// for the width it has, one unit of its drawing to one CSS pixel, so that its text keeps its
+// size on a phone: where the ticks stand closer than their labels need, every second or third
+// is labelled, and the phase names shorten to fit their span. It is drawn again when its width
+// changes.
 function buildChart(ticks, work, cap, names) {
-  const W = 640;
-  const left = 62;
-  const right = 12;
-  const plot = W - left - right;
-  const panelH = 92;
-  const gap = 38;
-  const top = 34;
+  const holder = $('flood-chart');
   const n = ticks.length;
-  const x = (tick) => left + ((tick - 0.5) * plot) / n;
   const maxWork = Math.max(1, ...work.flat());
   const maxOverflow = Math.max(1, ...ticks.flatMap((t) => t.processes.map((p) => p.overflow)));
   const panels = [
@@ -165,11 +162,6 @@ function buildChart(ticks, work, cap, names) {
     { title: 'useful work in the tick', max: maxWork, value: (i, j) => work[i][j], top: fmt(maxWork) },
     { title: 'overflow counted so far', max: maxOverflow, value: (i, j) => ticks[i].processes[j].overflow, top: fmt(maxOverflow) },
   ];
-  const H = top + panels.length * (panelH + gap) + 6;
-  const root = svg('svg', { viewBox: `0 0 ${W} ${H}`, role: 'img', 'aria-labelledby': 'flood-chart-title flood-chart-desc', class: 'chart' });
-  root.append(svg('title', { id: 'flood-chart-title' }, 'The flood over 19 ticks'));
-  const desc = `Four processes over ${n} ticks. In ticks 6 to 13 the three workers' queues sit at the cap, their useful work is 0, and their overflow climbs to about ${fmt(maxOverflow)}; the caster works on undisturbed. The table under "The chart as a table" holds every value.`;
-  root.append(svg('desc', { id: 'flood-chart-desc' }, desc));
   // The phases: the ticks of each phase, from the ticks' own labels.
   const spans = [];
   ticks.forEach((t) => {
@@ -177,33 +169,75 @@ function buildChart(ticks, work, cap, names) {
     else spans.at(-1).to = t.tick;
   });
   const flooded = new Set(ticks.filter((t) => t.processes.some((p) => p.flooded)).map((t) => t.phase));
-  for (const s of spans) {
-    const x0 = x(s.from) - plot / n / 2;
-    const x1 = x(s.to) + plot / n / 2;
-    if (flooded.has(s.phase)) root.append(svg('rect', { x: x0, y: top - 20, width: x1 - x0, height: H - top + 14, class: 'phase-open' }));
-    root.append(svg('text', { x: (x0 + x1) / 2, y: top - 8, 'text-anchor': 'middle', class: 'phase-label' },
-      flooded.has(s.phase) ? `${s.phase}: domain open` : s.phase));
-  }
-  panels.forEach((panel, k) => {
-    const y0 = top + k * (panelH + gap) + 22;
-    const y = (v) => y0 + panelH - (v / panel.max) * panelH;
-    root.append(svg('text', { x: left, y: y0 - 10, class: 'panel-title' }, panel.title));
-    root.append(svg('line', { x1: left, x2: W - right, y1: y(0), y2: y(0), class: 'axis' }));
-    root.append(svg('line', { x1: left, x2: W - right, y1: y(panel.max), y2: y(panel.max), class: 'grid-line' }));
-    root.append(svg('text', { x: left - 4, y: y(panel.max) + 4, 'text-anchor': 'end', class: 'tick-label' }, panel.top));
-    root.append(svg('text', { x: left - 4, y: y(0) + 4, 'text-anchor': 'end', class: 'tick-label' }, '0'));
-    names.forEach((name, j) => {
-      const points = ticks.map((t, i) => `${x(t.tick).toFixed(1)},${y(panel.value(i, j)).toFixed(1)}`).join(' ');
-      root.append(svg('polyline', { points, class: `series s${j}` }));
-    });
-  });
-  for (const t of ticks) {
-    if (t.tick === 1 || t.tick % 2 === 0 || t.tick === n) {
-      root.append(svg('text', { x: x(t.tick), y: H - 2, 'text-anchor': 'middle', class: 'tick-label' }, String(t.tick)));
+  const desc = `Four processes over ${n} ticks. In ticks 6 to 13 the three workers' queues sit at the cap, their useful work is 0, and their overflow climbs to about ${fmt(maxOverflow)}; the caster works on undisturbed. The table under "The chart as a table" holds every value.`;
+  let cursorAt = 0;
+  let x = () => 0;
+  let cursor = null;
+  let drawnWidth = 0;
+
+  function draw(width) {
+    const W = Math.max(280, Math.round(width));
+    drawnWidth = width;
+    const left = W < 480 ? 48 : 62;
+    const right = 12;
+    const plot = W - left - right;
+    const panelH = W < 480 ? 80 : 92;
+    const gap = 38;
+    const top = 34;
+    x = (tick) => left + ((tick - 0.5) * plot) / n;
+    const H = top + panels.length * (panelH + gap) + 6;
+    const root = svg('svg', { viewBox: `0 0 ${W} ${H}`, width: W, height: H, role: 'img', 'aria-labelledby': 'flood-chart-title flood-chart-desc', class: 'chart' });
+    root.append(svg('title', { id: 'flood-chart-title' }, `The flood over ${n} ticks`));
+    root.append(svg('desc', { id: 'flood-chart-desc' }, desc));
+    const perTick = plot / n;
+    for (const s of spans) {
+      const x0 = x(s.from) - perTick / 2;
+      const x1 = x(s.to) + perTick / 2;
+      if (flooded.has(s.phase)) root.append(svg('rect', { x: x0, y: top - 20, width: x1 - x0, height: H - top + 14, class: 'phase-open' }));
+      // The longest name that fits the phase's span, at about 7 px a character.
+      const room = (x1 - x0) / 7;
+      const name = [flooded.has(s.phase) ? `${s.phase}: domain open` : s.phase, s.phase].find((t) => t.length <= room)
+        ?? s.phase.slice(0, Math.max(1, Math.floor(room)));
+      root.append(svg('text', { x: (x0 + x1) / 2, y: top - 8, 'text-anchor': 'middle', class: 'phase-label' }, name));
     }
+    panels.forEach((panel, k) => {
+      const y0 = top + k * (panelH + gap) + 22;
+      const y = (v) => y0 + panelH - (v / panel.max) * panelH;
+      root.append(svg('text', { x: left, y: y0 - 10, class: 'panel-title' }, panel.title));
+      root.append(svg('line', { x1: left, x2: W - right, y1: y(0), y2: y(0), class: 'axis' }));
+      root.append(svg('line', { x1: left, x2: W - right, y1: y(panel.max), y2: y(panel.max), class: 'grid-line' }));
+      root.append(svg('text', { x: left - 4, y: y(panel.max) + 4, 'text-anchor': 'end', class: 'tick-label' }, panel.top));
+      root.append(svg('text', { x: left - 4, y: y(0) + 4, 'text-anchor': 'end', class: 'tick-label' }, '0'));
+      names.forEach((name, j) => {
+        const points = ticks.map((t, i) => `${x(t.tick).toFixed(1)},${y(panel.value(i, j)).toFixed(1)}`).join(' ');
+        root.append(svg('polyline', { points, class: `series s${j}` }));
+      });
+    });
+    // Tick labels 11 px high, two digits wide: every tick where they have 22 px, else every
+    // second or third.
+    const every = perTick >= 22 ? 1 : perTick >= 11 ? 2 : 3;
+    for (const t of ticks) {
+      if (t.tick === 1 || t.tick % every === 0 || (t.tick === n && n % every > every / 2)) {
+        root.append(svg('text', { x: x(t.tick), y: H - 2, 'text-anchor': 'middle', class: 'tick-label' }, String(t.tick)));
+      }
+    }
+    cursor = svg('line', { y1: top - 20, y2: H - 14, class: 'cursor', visibility: 'hidden' });
+    root.append(cursor);
+    holder.querySelector('svg.chart')?.remove();
+    holder.prepend(root);
+    setCursor(cursorAt);
   }
-  const cursor = svg('line', { y1: top - 20, y2: H - 14, class: 'cursor', visibility: 'hidden' });
-  root.append(cursor);
+
+  function setCursor(tick) {
+    cursorAt = tick;
+    cursor.setAttribute('visibility', tick > 0 ? 'visible' : 'hidden');
+    if (tick > 0) {
+      cursor.setAttribute('x1', x(tick));
+      cursor.setAttribute('x2', x(tick));
+    }
+    holder.dataset.cursor = String(tick);
+  }
+
   const legend = document.createElement('ul');
   legend.className = 'chart-legend';
   names.forEach((name, j) => {
@@ -213,21 +247,18 @@ function buildChart(ticks, work, cap, names) {
     item.append(key, name);
     legend.append(item);
   });
-  const holder = $('flood-chart');
+  holder.replaceChildren(legend);
+  // A widget the arrow keys drive: named, with the tick on show as its description.
   holder.tabIndex = 0;
+  holder.setAttribute('role', 'application');
+  holder.setAttribute('aria-roledescription', 'chart');
+  holder.setAttribute('aria-label', `The flood over ${n} ticks: the arrow keys, Home and End move the tick on show`);
   holder.setAttribute('aria-describedby', 'flood-tick');
-  holder.replaceChildren(root, legend);
-  return {
-    element: holder,
-    cursor(tick) {
-      cursor.setAttribute('visibility', tick > 0 ? 'visible' : 'hidden');
-      if (tick > 0) {
-        cursor.setAttribute('x1', x(tick));
-        cursor.setAttribute('x2', x(tick));
-      }
-      holder.dataset.cursor = String(tick);
-    },
-  };
+  draw(holder.clientWidth || 640);
+  new ResizeObserver(() => {
+    if (holder.clientWidth > 0 && Math.abs(holder.clientWidth - drawnWidth) >= 1) draw(holder.clientWidth);
+  }).observe(holder);
+  return { element: holder, cursor: setCursor };
 }
 
 // The chart's values as a table: one row per tick.

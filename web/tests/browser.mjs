@@ -50,9 +50,10 @@ async function open(url, viewport = { width: 1200, height: 1600 }) {
 }
 const text = (page, selector) => page.$eval(selector, (e) => e.textContent);
 const MAX = (1n << 64n) - 1n;
-// Waits until the page has shown every state asked of it (animations included).
-const settled = (page) => page.waitForFunction(() => document.getElementById('grid').getAttribute('aria-busy') === 'false'
-  && document.body.dataset.walkthrough !== 'playing', { timeout: 30000 }).then(() => page.evaluate(() => new Promise((r) => setTimeout(r, 50))));
+// Waits until the page has shown every state asked of it (animations included): nothing queued
+// and the walkthrough not playing.
+const settled = (page) => page.waitForFunction(() => (document.body.dataset.pending ?? '0') === '0'
+  && document.body.dataset.walkthrough !== 'playing', { timeout: 30000 });
 const back = async (page) => {
   await page.goBack();
   await settled(page);
@@ -64,6 +65,7 @@ async function typeInto(page, selector, value) {
   await page.keyboard.press('Backspace');
   await page.type(selector, value);
   await page.keyboard.press('Enter');
+  await settled(page);
 }
 
 const checks = [];
@@ -138,7 +140,7 @@ try {
   await check('an admission typed in, and the window moved to the top', async () => {
     await typeInto(page, '#admit-label', 'big');
     await typeInto(page, '#admit-k', '18446744073709551615');
-    await page.waitForSelector('#grid[aria-busy="false"]');
+    await settled(page);
     assert.equal(await page.$$eval('#legend li', (l) => l.length), 6);
     assert.match(await cell(page, 0), /member 0 of bus:big /);
     await typeInto(page, '#window-start', '18446744073709551615');

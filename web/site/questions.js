@@ -1,0 +1,130 @@
+// The questions and their answers: the three ask forms read into questions, a question answered
+// on the hotel with the renumberings that lead to its answer (or why the hotel cannot answer
+// it), and the answer drawn. Pure reading and drawing: the page decides when a question is asked.
+import { InfiniteBuses } from './brenlow/index.js';
+import { sizeText } from './rooms.js';
+import { parseU64 } from './state.js';
+import { element, label, line } from './text.js';
+
+const $ = (id) => document.getElementById(id);
+const WRAPPED = ' (wrapped past 2^64)';
+
+/** Every form's error field, and the inputs it marks. */
+export const ERRORS = {
+  'admit-label-error': ['admit-label'],
+  'admit-k-error': ['admit-k'],
+  'window-start-error': ['window-start'],
+  'who-room-error': ['who-room'],
+  'room-member-error': ['room-member'],
+  'seat-error': ['seat-bus', 'seat-seat'],
+};
+
+/** Shows `message` (text or a node) in `errorId` and marks its inputs, or clears both; true when
+ * there is no error. */
+export function mark(errorId, message) {
+  const box = $(errorId);
+  if (message instanceof Node) box.replaceChildren(message);
+  else box.textContent = message ?? '';
+  for (const id of ERRORS[errorId]) $(id).setAttribute('aria-invalid', message ? 'true' : 'false');
+  return !message;
+}
+
+/** Clears every error but those of `keep`: the message of one form goes once another acts. */
+export function clearOthers(...keep) {
+  for (const id of Object.keys(ERRORS)) if (!keep.includes(id)) mark(id, null);
+}
+
+/**
+ * The question the form `form` asks ('who', 'room' or 'seat'): { question, errorId }, or
+ * { error, errorId } when what was typed is no question.
+ */
+export function readAsk(form) {
+  if (form === 'who') {
+    const room = parseU64($('who-room').value, 'a room');
+    return room.error ? { error: room.error, errorId: 'who-room-error' } : { question: { kind: 'who', args: [room.value] }, errorId: 'who-room-error' };
+  }
+  if (form === 'room') {
+    const member = parseU64($('room-member').value, 'a member');
+    if (member.error) return { error: member.error, errorId: 'room-member-error' };
+    return { question: { kind: 'room', args: [BigInt($('room-party').value), member.value] }, errorId: 'room-member-error' };
+  }
+  const bus = parseU64($('seat-bus').value, 'a bus');
+  const seat = parseU64($('seat-seat').value, 'a seat');
+  if (bus.error || seat.error) return { error: bus.error ?? seat.error, errorId: 'seat-error' };
+  return { question: { kind: 'seat', args: [BigInt($('seat-fleet').value), bus.value, seat.value] }, errorId: 'seat-error' };
+}
+
+/**
+ * The answer to `question` on `hotel` as it is now: { room, text, steps, title, note }, or
+ * { refused } (a node saying why the hotel cannot answer it).
+ */
+export function explain(hotel, question) {
+  const [x, y, z] = question.args;
+  if (question.kind === 'who') {
+    const who = hotel.whoIsInRoom(x);
+    return {
+      room: x,
+      text: line(`Room ${x} is held by member ${who.member} of `, label(who.arrival), '.'),
+      steps: hotel.explainWhoIsInRoom(x).map((s) => (s.before === null
+        ? line(`[${s.index}] ${s.transform}: refuses room ${s.room}, which `, label(s.refusedBy), ' holds')
+        : line(`[${s.index}] ${s.transform} undone: room ${s.room} was room ${s.before}`))),
+      title: 'Show the renumberings undone, newest first',
+    };
+  }
+  const arrivals = hotel.arrivals();
+  const arrival = x < BigInt(arrivals.length) ? arrivals[Number(x)] : undefined;
+  if (!arrival) return { refused: line(`This hotel has no party ${x}: its parties are 0 to ${arrivals.length - 1}.`) };
+  if (question.kind === 'seat' && !(arrival instanceof InfiniteBuses)) {
+    return { refused: line(`Party ${x} (`, label(arrival.label), ') is not a fleet: only a fleet seats buses.') };
+  }
+  let steps;
+  try {
+    steps = question.kind === 'seat' ? hotel.explainSeatRoom(arrival, y, z) : hotel.explainRoomOf(arrival, y);
+  } catch (e) {
+    if (!(e instanceof RangeError)) throw e;
+    return {
+      refused: line(label(arrival.label), ` has ${sizeText(arrival)}${arrival.size > 0n ? ` (0 to ${arrival.size - 1n})` : ''}: there is no member ${y}.`),
+    };
+  }
+  const room = steps.at(-1).after;
+  const wrapped = steps.some((s) => s.wrapped);
+  const lines = steps.map((s) => {
+    if (s.transform === 'folded') return line(`bus ${s.bus} seat ${s.seat} folds into member ${s.member}${s.wrapped ? WRAPPED : ''}`);
+    if (s.room === null) return line(`[${s.index}] seated in room ${s.after}${s.wrapped ? WRAPPED : ''}`);
+    return line(`[${s.index}] ${s.transform}: room ${s.room} becomes ${s.after}${s.wrapped ? WRAPPED : ''}`);
+  });
+  const member = question.kind === 'seat' ? steps[0].member : y;
+  const what = question.kind === 'seat'
+    ? [`Bus ${y} seat ${z} of `, label(arrival.label), ` (member ${member})`]
+    : [`Member ${member} of `, label(arrival.label)];
+  return {
+    room,
+    text: line(...what, ` is in room ${room}.`),
+    steps: lines,
+    title: 'Show the renumberings applied, oldest first',
+    note: wrapped ? `The arithmetic wrapped past 2^64 on the way: room ${room} is the true room modulo 2^64, shared with whoever holds it.` : null,
+  };
+}
+
+/** Draws `answer` (explain's) in #answer; `open` says whether its renumberings show, and
+ * `onToggle(open)` is told when a person opens or closes them. */
+export function drawAnswer(answer, open, onToggle) {
+  if (!answer) {
+    $('answer').replaceChildren();
+    return;
+  }
+  if (answer.refused) {
+    $('answer').replaceChildren(element('p', 'refused', answer.refused));
+    return;
+  }
+  const parts = [element('p', '', answer.text)];
+  if (answer.note) parts.push(element('p', 'wrapped', answer.note));
+  const details = document.createElement('details');
+  details.open = open;
+  const summary = element('summary', '', answer.title);
+  const list = document.createElement('ol');
+  list.append(...answer.steps.map((s) => element('li', '', s)));
+  details.append(summary, list);
+  details.addEventListener('toggle', () => onToggle(details.open));
+  $('answer').replaceChildren(...parts, details);
+}
