@@ -178,7 +178,8 @@ function buildChart(ticks, work, cap, names) {
   function draw(width) {
     const W = Math.max(280, Math.round(width));
     drawnWidth = width;
-    const left = W < 480 ? 48 : 62;
+    // Room on the left for the longest axis label, at about 6.5 px a character.
+    const left = Math.ceil(6.5 * Math.max(...panels.map((panel) => panel.top.length))) + 12;
     const right = 12;
     const plot = W - left - right;
     const panelH = W < 480 ? 80 : 92;

@@ -45,7 +45,8 @@ export function createRooms({ onAsk, onMove, reducedMotion }) {
     cell.setAttribute('role', 'option');
     cell.setAttribute('aria-selected', 'false');
     cell.tabIndex = i === focused ? 0 : -1;
-    cell.innerHTML = '<span class="room" aria-hidden="true"></span><span class="member" aria-hidden="true"></span><span class="tag" aria-hidden="true"></span>';
+    // Blank until the hotel arrives, but as tall as a drawn room, so that nothing moves then.
+    cell.innerHTML = '<span class="room" aria-hidden="true">\u00a0</span><span class="member" aria-hidden="true">\u00a0</span><span class="tag" aria-hidden="true"></span>';
     cell.addEventListener('focus', () => {
       focused = i;
       showCell(i);

@@ -440,6 +440,206 @@ try {
     }
   });
 
+  await check('no click is lost: Admit during the walkthrough and 0, 250 and 1000 ms after it', async () => {
+    for (const delay of [null, 0, 250, 1000]) {
+      const p = await open(`${origin}/`);
+      await p.click('#play');
+      if (delay === null) {
+        // Mid-walkthrough: once the second admission is on show.
+        await p.waitForFunction(() => document.querySelectorAll('#legend li').length >= 3, { timeout: 30000 });
+      } else {
+        await p.waitForFunction(() => document.querySelectorAll('#legend li').length === 5, { timeout: 30000 });
+        await new Promise((r) => setTimeout(r, delay));
+      }
+      const shown = await legendCount(p);
+      await p.select('#admit-kind', 'bus');
+      await p.$eval('#admit-label', (e) => { e.value = 'late'; });
+      await p.$eval('#admit-k', (e) => { e.value = '2'; });
+      await p.click('#admit-button');
+      await settled(p);
+      const hash = await p.evaluate(() => location.hash);
+      assert.match(hash, /,b:late:2$|=b:late:2$/, `${delay} ms: the admission landed (${hash})`);
+      const admitted = hash.replace(/^#a=/, '').split(',').length;
+      if (delay !== null) assert.equal(admitted, 5, `${delay} ms: after the walkthrough's four`);
+      else assert.ok(admitted >= shown, 'the walkthrough ends at the admission on show, and the bus follows it');
+      assert.equal(await legendCount(p), admitted + 1);
+      assert.equal(await p.evaluate(() => document.body.dataset.walkthrough), 'done');
+      await p.close();
+    }
+    // Play while the walkthrough plays says why it does nothing.
+    const p = await open(`${origin}/`);
+    await p.click('#play');
+    assert.equal(await p.$eval('#play', (e) => e.getAttribute('aria-disabled')), 'true');
+    await p.click('#play');
+    assert.match(await text(p, '#controls-status'), /walkthrough is playing/);
+    await settled(p);
+    assert.equal(await p.$eval('#play', (e) => e.getAttribute('aria-disabled')), 'false');
+    assert.equal(await legendCount(p), 5);
+    await p.close();
+  });
+
+  await check('labels cannot reorder the page: direction controls refused, every label isolated', async () => {
+    const p = await open(`${origin}/`);
+    await p.select('#admit-kind', 'infinite');
+    await typeInto(p, '#admit-label', '(etinifni)\u202e live');
+    assert.match(await text(p, '#admit-label-error'), /text-direction controls.*U\+202E RIGHT-TO-LEFT OVERRIDE/);
+    assert.equal(await legendCount(p), 1, 'nothing admitted');
+    // A right-to-left label is admitted, and shown in its own isolate wherever it appears.
+    await typeInto(p, '#admit-label', 'שלום');
+    await typeInto(p, '#who-room', '1');
+    assert.equal(await text(p, '#answer p'), 'Room 1 is held by member 0 of inf-bus:שלום.');
+    for (const where of ['#legend li:last-child', '#answer p', '#stack li:last-child', '#narration']) {
+      assert.equal(await p.$eval(`${where} bdi`, (b) => b.textContent), 'inf-bus:שלום', where);
+    }
+    // The error of one form goes when another acts.
+    await typeInto(p, '#admit-label', '');
+    assert.notEqual(await text(p, '#admit-label-error'), '');
+    await typeInto(p, '#who-room', '2');
+    assert.equal(await text(p, '#admit-label-error'), '', 'cleared by the question');
+    await p.close();
+    const linked = await open(`${origin}/#a=i:%E2%80%AEetinifni,g:a%E2%81%A6b,g:ok&w=-5&w=64`);
+    const notice = await text(linked, '#notice');
+    assert.match(notice, /admission "i:%E2%80%AEetinifni": the label cannot hold text-direction controls.*U\+202E RIGHT-TO-LEFT OVERRIDE/);
+    assert.match(notice, /U\+2066 LEFT-TO-RIGHT ISOLATE/);
+    assert.match(notice, /the first w="-5", as the link gives w= again \(w="64"\)/);
+    assert.equal(await legendCount(linked), 2);
+    await linked.close();
+  });
+
+  await check("the answer's room is marked, and the window moves to show it", async () => {
+    const p = await open(`${origin}/#a=g:alice,b:blue:3,i:ghost,f:fleet`);
+    await typeInto(p, '#who-room', '1000');
+    assert.equal(await p.$eval('.cell', (c) => c.dataset.room), '960', 'the window that holds room 1000');
+    assert.deepEqual(await p.$$eval('.cell[aria-current="true"]', (cs) => cs.map((c) => c.dataset.room)), ['1000']);
+    const ring = await p.$eval('.cell[aria-current="true"]', (c) => getComputedStyle(c).boxShadow);
+    assert.notEqual(ring, 'none', 'marked where it can be seen');
+    await p.select('#room-party', '2');
+    await typeInto(p, '#room-member', '2');
+    assert.equal(await text(p, '#answer p'), 'Member 2 of bus:blue is in room 8.');
+    assert.equal(await p.$eval('.cell', (c) => c.dataset.room), '0');
+    assert.deepEqual(await p.$$eval('.cell[aria-current="true"]', (cs) => cs.map((c) => c.dataset.room)), ['8']);
+    // The window's ends: the buttons say they cannot go on, and why when used.
+    assert.equal(await p.$eval('#window-previous', (e) => e.getAttribute('aria-disabled')), 'true');
+    await p.click('#window-previous');
+    assert.match(await text(p, '#window-start-error'), /first window/);
+    await typeInto(p, '#window-start', '18446744073709551615');
+    assert.equal(await p.$eval('#window-next', (e) => e.getAttribute('aria-disabled')), 'true');
+    assert.equal(await p.$eval('#window-previous', (e) => e.getAttribute('aria-disabled')), 'false');
+    await p.click('#window-next');
+    assert.match(await text(p, '#window-start-error'), /last window/);
+    await p.close();
+  });
+
+  await check('a screen reader reads each thing once (the accessibility tree)', async () => {
+    const p = await open(`${origin}/#a=g:alice,b:blue:3,i:ghost,f:fleet&q=who:12`);
+    const cdp = await p.createCDPSession();
+    const { nodes } = await cdp.send('Accessibility.getFullAXTree');
+    const live = nodes.filter((n) => !n.ignored);
+    const prop = (n, name) => n.properties?.find((x) => x.name === name)?.value?.value;
+    const options = live.filter((n) => n.role?.value === 'option' && n.name?.value?.startsWith('Room '));
+    assert.equal(options.length, 64, 'the rooms are the options of one listbox');
+    assert.ok(live.some((n) => n.role?.value === 'listbox' && /^Rooms 0 to 63/.test(n.name?.value)));
+    for (const o of options) {
+      assert.match(o.name.value, /^Room \d+: member \d+ of .+ \(party \d+\)$/);
+      assert.ok(!o.description?.value, `room ${o.name.value}: no description repeating its name`);
+    }
+    assert.equal(options.filter((o) => o.name.value.startsWith('Room 12:')).length, 1);
+    // No live region repeats the focused room.
+    assert.equal(await p.$eval('#cell-info', (e) => e.getAttribute('aria-live')), null);
+    assert.ok(!live.some((n) => n.name?.value?.startsWith('Hover over')), 'the hover line is hidden from the tree');
+    // Every button and field a name of its own.
+    const named = live.filter((n) => ['button', 'combobox', 'textbox'].includes(n.role?.value) && !n.ignored);
+    const names = named.filter((n) => !n.properties?.some((x) => x.name === 'hidden' && x.value.value)).map((n) => `${n.role.value}: ${n.name?.value}`);
+    assert.deepEqual(names.filter((n, i) => names.indexOf(n) !== i), [], `repeated names: ${names.join('; ')}`);
+    assert.ok(names.includes('button: Ask who is in the room'));
+    assert.ok(names.includes('combobox: of which party'));
+    await p.click('#view-flood');
+    await p.waitForSelector('#flood-view:not([hidden]) #flood-chart svg');
+    const flood = (await cdp.send('Accessibility.getFullAXTree')).nodes.filter((n) => !n.ignored);
+    const chart = flood.find((n) => n.role?.value === 'application');
+    assert.match(chart?.name?.value ?? '', /^The flood over 19 ticks/);
+    assert.match(chart?.description?.value ?? '', /^Before tick 1/);
+    const play = flood.find((n) => n.role?.value === 'button' && /^(Play|Pause)$/.test(n.name?.value));
+    assert.equal(play.name.value, 'Play');
+    assert.equal(prop(play, 'pressed'), undefined, "Play's state is its label alone");
+    await p.click('#flood-play');
+    assert.equal(await text(p, '#flood-play'), 'Pause');
+    assert.equal(await p.$eval('#flood-play', (e) => e.getAttribute('aria-pressed')), null);
+    await p.click('#flood-play');
+    await p.close();
+  });
+
+  await check('the flood reads at 390 and 1280 px: text at least 11 px, nothing clipped, the trace whole', async () => {
+    for (const width of [390, 1280]) {
+      const p = await open(`${origin}/#v=flood&t=0`, { width, height: 900 });
+      await p.waitForSelector('#flood-view[data-tick="0"] #flood-chart svg');
+      assert.match(await text(p, '#flood-trace'), /^Before tick 1: no trace line yet/);
+      await p.evaluate(() => { location.hash = '#v=flood&t=9'; });
+      await p.waitForSelector('#flood-view[data-tick="9"]');
+      await p.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+      const look = await p.evaluate(() => {
+        const svg = document.querySelector('#flood-chart svg.chart');
+        const box = svg.getBoundingClientRect();
+        const texts = [...svg.querySelectorAll('text')].map((t) => {
+          const r = t.getBoundingClientRect();
+          return { text: t.textContent, size: parseFloat(getComputedStyle(t).fontSize) * (box.width / svg.viewBox.baseVal.width), left: r.left - box.left, right: r.right - box.left, top: r.top - box.top, bottom: r.bottom - box.top };
+        });
+        const clipped = [...document.querySelectorAll('#flood-view *')].filter((e) => e.offsetParent !== null && !e.closest('details:not([open])')
+          && ['auto', 'scroll', 'hidden', 'clip'].includes(getComputedStyle(e).overflowX) && e.scrollWidth > e.clientWidth + 1).map((e) => e.id || e.className || e.tagName);
+        const trace = document.getElementById('flood-trace');
+        return { width: box.width, height: box.height, texts, clipped, traceCut: trace.scrollWidth > trace.clientWidth + 1, page: document.documentElement.scrollWidth - innerWidth };
+      });
+      for (const t of look.texts) {
+        assert.ok(t.size >= 11, `${width} px: "${t.text}" at ${t.size.toFixed(1)} px`);
+        assert.ok(t.left >= -1 && t.right <= look.width + 1 && t.top >= -1 && t.bottom <= look.height + 1, `${width} px: "${t.text}" inside the chart`);
+      }
+      const ticks = look.texts.filter((t) => /^\d+$/.test(t.text) && t.bottom > look.height - 16).sort((a, b) => a.left - b.left);
+      ticks.slice(1).forEach((t, i) => assert.ok(t.left >= ticks[i].right, `${width} px: tick labels ${ticks[i].text} and ${t.text} overlap`));
+      assert.deepEqual(look.clipped, [], `${width} px: boxes that cut their content`);
+      assert.equal(look.traceCut, false, `${width} px: the trace line is shown whole`);
+      assert.ok(look.page <= 0, `${width} px: the page is ${look.page} px wider than the screen`);
+      await p.close();
+    }
+  });
+
+  await check('the page keeps its place while it loads (layout shift at most 0.02)', async () => {
+    for (const viewport of [{ width: 1280, height: 900 }, { width: 390, height: 844 }]) {
+      const p = await browser.newPage();
+      await p.setViewport(viewport);
+      await p.evaluateOnNewDocument(() => {
+        window.shifts = 0;
+        new PerformanceObserver((list) => {
+          for (const e of list.getEntries()) if (!e.hadRecentInput) window.shifts += e.value;
+        }).observe({ type: 'layout-shift', buffered: true });
+      });
+      await p.goto(`${origin}/#a=g:alice,b:blue:3,i:ghost,f:fleet&q=who:12`);
+      await p.waitForSelector('body[data-ready="true"]');
+      await new Promise((r) => setTimeout(r, 500));
+      const shift = await p.evaluate(() => window.shifts);
+      assert.ok(shift <= 0.02, `${viewport.width} px: cumulative layout shift ${shift}`);
+      await p.close();
+    }
+  });
+
+  await check('on a phone the view follows an admission', async () => {
+    const p = await open(`${origin}/#a=g:alice`, { width: 390, height: 560 });
+    const before = await p.$eval('#grid', (g) => g.getBoundingClientRect().top);
+    assert.ok(before > 560, `the grid starts below the screen (at ${before} px)`);
+    await typeInto(p, '#admit-label', 'bob');
+    const box = await p.$eval('#grid', (g) => { const r = g.getBoundingClientRect(); return { top: r.top, bottom: r.bottom }; });
+    assert.ok(box.top < 560 && box.bottom > 0, `the grid is on screen after the admission: ${JSON.stringify(box)}`);
+    await p.close();
+  });
+
+  await check('opened from a file, the page says it must be served, and how', async () => {
+    const p = await browser.newPage();
+    await p.goto(`file://${join(build, 'site', 'index.html')}`);
+    await p.waitForFunction(() => document.documentElement.classList.contains('from-file'));
+    assert.match(await p.$eval('#file-message', (e) => e.innerText), /must be served[\s\S]*python3 -m http.server --directory build\/web\/site 8000/);
+    assert.equal(await p.$eval('#rooms-view', (e) => getComputedStyle(e).display), 'none', 'no controls that cannot act');
+    await p.close();
+  });
+
   await page.goto(`${origin}/#a=g:alice,b:blue:3,i:ghost,f:fleet&q=seat:4:2:3`);
   await page.reload();
   await page.waitForSelector('body[data-ready="true"]');
