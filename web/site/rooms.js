@@ -4,7 +4,7 @@
 // page hands it and passes on what a person asks of it (a room's occupant, another window); it
 // keeps no state beyond what it drew and which room holds the tab stop.
 import { MAX, WINDOW } from './state.js';
-import { element, label } from './text.js';
+import { element, label, line } from './text.js';
 
 const $ = (id) => document.getElementById(id);
 const COLOURS = 7; // the parties' colours after the founding residents' grey
@@ -27,8 +27,6 @@ export function occupants(hotel, window) {
   return rows;
 }
 
-const roomName = (o) => `Room ${o.room}: member ${o.member} of ${o.arrival.label} (party ${o.party})`;
-
 /**
  * The view over #grid, #legend and #stack. `onAsk(room)` is called when a person asks who is in
  * a room, `onMove(window, room)` when they move to another window (room: the one to focus there).
@@ -46,7 +44,9 @@ export function createRooms({ onAsk, onMove, reducedMotion }) {
     cell.setAttribute('aria-selected', 'false');
     cell.tabIndex = i === focused ? 0 : -1;
     // Blank until the hotel arrives, but as tall as a drawn room, so that nothing moves then.
-    cell.innerHTML = '<span class="room" aria-hidden="true">\u00a0</span><span class="member" aria-hidden="true">\u00a0</span><span class="tag" aria-hidden="true"></span>';
+    // The room's name is its one sentence, read by a screen reader and hidden from sight; the
+    // numbers on show are hidden from the reader, so that it hears the room once.
+    cell.innerHTML = '<span class="sr"></span><span class="room" aria-hidden="true">\u00a0</span><span class="member" aria-hidden="true">\u00a0</span><span class="tag" aria-hidden="true"></span>';
     cell.addEventListener('focus', () => {
       focused = i;
       showCell(i);
@@ -61,7 +61,7 @@ export function createRooms({ onAsk, onMove, reducedMotion }) {
   // What the pointer or the focus is on, for sighted readers; a screen reader has the room's
   // own name, so this line is hidden from it.
   function showCell(i) {
-    $('cell-info').textContent = cells[i].getAttribute('aria-label');
+    $('cell-info').textContent = cells[i].querySelector('.sr').textContent;
   }
 
   function focusCell(i) {
@@ -105,7 +105,7 @@ export function createRooms({ onAsk, onMove, reducedMotion }) {
       cell.querySelector('.room').textContent = String(o.room);
       cell.querySelector('.member').textContent = `#${o.member}`;
       cell.querySelector('.tag').textContent = String(o.party);
-      cell.setAttribute('aria-label', roomName(o));
+      cell.querySelector('.sr').replaceChildren(line(`Room ${o.room}: member ${o.member} of `, label(o.arrival.label), ` (party ${o.party})`));
       if (asked) cell.setAttribute('aria-current', 'true');
       else cell.removeAttribute('aria-current');
     });
@@ -146,7 +146,6 @@ export function createRooms({ onAsk, onMove, reducedMotion }) {
       ghost.classList.add('ghost');
       ghost.removeAttribute('tabindex');
       ghost.removeAttribute('role');
-      ghost.removeAttribute('aria-label');
       ghost.setAttribute('aria-hidden', 'true');
       const p = place(i);
       Object.assign(ghost.style, { left: `${p.left}px`, top: `${p.top}px`, width: `${p.width}px`, height: `${p.height}px` });

@@ -59,7 +59,9 @@ const back = async (page) => {
   await settled(page);
 };
 const legendCount = (page) => page.$$eval('#legend li', (l) => l.length);
-const cell = (page, room) => page.$eval(`.cell[data-room="${room}"]`, (e) => e.getAttribute('aria-label'));
+// A room's name, as a screen reader reads it.
+const cell = (page, room) => page.$eval(`.cell[data-room="${room}"] .sr`, (e) => e.textContent);
+const cellNames = (page) => page.$$eval('.cell .sr', (c) => c.map((e) => e.textContent));
 async function typeInto(page, selector, value) {
   await page.click(selector, { clickCount: 3 });
   await page.keyboard.press('Backspace');
@@ -153,9 +155,9 @@ try {
   await check('a shared link shows exactly what its sender saw', async () => {
     shared = await page.$eval('#share', (a) => a.href);
     assert.match(shared, /#a=g:alice,b:blue:3,i:ghost,f:fleet,b:big:18446744073709551615&w=18446744073709551488&q=who:12$/);
-    const cells = await page.$$eval('.cell', (c) => c.map((e) => e.getAttribute('aria-label')));
+    const cells = await cellNames(page);
     const other = await open(shared);
-    assert.deepEqual(await other.$$eval('.cell', (c) => c.map((e) => e.getAttribute('aria-label'))), cells);
+    assert.deepEqual(await cellNames(other), cells);
     assert.equal(await text(other, '#answer p'), 'Room 12 is held by member 12 of bus:big.');
     await other.close();
   });
@@ -307,11 +309,11 @@ try {
     await p.waitForFunction(() => location.hash.endsWith('&x=1'));
     const link = await p.evaluate(() => location.href);
     assert.match(link, /#a=g:alice,g:bob&q=who:0&x=1$/);
-    const cells = await p.$$eval('.cell', (c) => c.map((e) => e.getAttribute('aria-label')));
+    const cells = await cellNames(p);
     const narration = await text(p, '#narration');
     await p.reload();
     await p.waitForSelector('body[data-ready="true"]');
-    assert.deepEqual(await p.$$eval('.cell', (c) => c.map((e) => e.getAttribute('aria-label'))), cells);
+    assert.deepEqual(await cellNames(p), cells);
     assert.equal(await text(p, '#narration'), narration);
     assert.equal(await p.$eval('#answer details', (d) => d.open), true, 'the renumberings stay open');
     await p.click('#window-next');
