@@ -145,6 +145,44 @@ TEST(Occupants, NameTheirPartyByIndexAndFindTheNewestByLabel) {
 
 // The occupant is named from one 16-byte record per party: its label's text, and its length
 // and seating packed in one word. Labels of every length and each kind's seating come back whole.
+// The hotel's RoomOf by index reads the party's seating and the stack directly: it must answer
+// as the arrival does for every kind of party, after every admission (the hotel's copies of where
+// the records are are refreshed then) and after the hotel moved.
+TEST(RoomOfByIndex, AnswersAsTheArrivalDoes) {
+  testing_support::SeededDraw draw(0x20'4f'1d);
+  for (int round = 0; round < 50; ++round) {
+    std::optional<Hotel> h(Hotel::New());
+    const std::size_t admissions = draw.index(60);
+    for (std::size_t i = 0; i <= admissions; ++i) {
+      for (std::size_t p = 0; p < h->Arrivals().size(); ++p) {
+        for (const std::uint64_t member :
+             {std::uint64_t{0}, std::uint64_t{1}, kTop - 1, kTop, kMax, draw.any()}) {
+          ASSERT_EQ(h->RoomOf(p, member), h->Arrivals()[p].RoomOf(member))
+              << "party " << p << ", member " << member;
+        }
+      }
+      switch (model::admittedKind(draw.below(4))) {
+        case model::Kind::Guest:
+          h->AddGuest({"g", "", 0, 0});
+          break;
+        case model::Kind::Bus:
+          h->AddBus("b", draw.below(2) == 0 ? draw.below(8) : draw.any());
+          break;
+        case model::Kind::InfiniteBus:
+          h->AddInfiniteBus("i");
+          break;
+        default:
+          h->AddInfiniteBuses("f");
+          break;
+      }
+      if (draw.below(8) == 0) {
+        Hotel moved = std::move(*h);
+        h.emplace(std::move(moved));
+      }
+    }
+  }
+}
+
 TEST(Occupants, ComeBackWholeFromTheirPackedRecord) {
   static_assert(sizeof(void*) != 8 || sizeof(detail::Ledger::Party) == 16);
   Hotel h = Hotel::New();

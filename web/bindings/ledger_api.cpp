@@ -200,13 +200,13 @@ EMSCRIPTEN_KEEPALIVE const std::uint64_t* brenlow_answer(const Session* s) {
 
 // Writes the room of member `member` of arrival `arrival` to the answer.
 EMSCRIPTEN_KEEPALIVE void brenlow_room_of(Session* s, std::uint32_t arrival, std::uint64_t member) {
-  s->answer = s->hotel.Arrivals()[arrival].RoomOf(member);
+  s->answer = s->hotel.RoomOf(arrival, member);
 }
 
 // Writes the room of seat `seat` of bus `bus` of fleet `arrival` to the answer.
 EMSCRIPTEN_KEEPALIVE void brenlow_seat_room(Session* s, std::uint32_t arrival, std::uint64_t bus,
                                             std::uint64_t seat) {
-  s->answer = brenlow::InfiniteBuses(s->hotel.Arrivals()[arrival]).SeatRoom(bus, seat);
+  s->answer = s->hotel.RoomOf(arrival, brenlow::cantor(bus, seat));
 }
 
 // The member a fleet seats seat `seat` of bus `bus` as.

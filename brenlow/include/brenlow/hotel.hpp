@@ -244,6 +244,11 @@ class BRENLOW_EXPORT Hotel {
   Occupant WhoIsInRoom(std::uint64_t room) const noexcept;
   // Always true: every room has exactly one occupant. Asks WhoIsInRoom all the same.
   bool IsOccupied(std::uint64_t room) const noexcept;
+  // Arrivals()[arrival].RoomOf(member), for arrival < Arrivals().size(), without reading the
+  // Arrival: two loads that do not wait on each other (the party's seating and the stack's
+  // prefix), where going through the Arrival waits for it first. For callers that number
+  // parties by index, as the JavaScript binding does. O(1).
+  std::uint64_t RoomOf(std::size_t arrival, std::uint64_t member) const noexcept;
   // The newest party whose label is `label` ("bus:blue", say), or nullptr. O(admissions).
   const Arrival* Find(std::string_view label) const noexcept;
 
@@ -324,6 +329,11 @@ inline std::optional<std::uint64_t> Arrival::Members() const noexcept {
 
 inline std::uint64_t InfiniteBuses::SeatRoom(std::uint64_t bus, std::uint64_t seat) const noexcept {
   return arr_->RoomOf(cantor(bus, seat));
+}
+
+inline std::uint64_t Hotel::RoomOf(std::size_t arrival, std::uint64_t member) const noexcept {
+  const std::uint64_t bits = parties_[arrival + 1].lengthAndBits & 1U;
+  return ledger_->index.forward(arrival, (member << bits) + bits);
 }
 
 BRENLOW_ALWAYS_INLINE Occupant Hotel::WhoIsInRoom(std::uint64_t room) const noexcept {
