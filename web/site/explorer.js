@@ -6,7 +6,6 @@
 // step, or the current one replaced) or amend() (the state on show adjusted), and is shown by
 // show(), in order, after any animation before it: no click or key press is dropped.
 import { createHotel, walkthrough } from './brenlow/index.js';
-import { initFlood } from './flood.js';
 import { clearOthers, drawAnswer, explain, mark, readAsk } from './questions.js';
 import { MOVE_MS, createRooms, occupants, wait } from './rooms.js';
 import {
@@ -233,6 +232,8 @@ function drawView() {
   if (view === 'flood') {
     if (!page.flood) {
       queue(async () => {
+        // The flood's code and its module load only when the view is first opened.
+        const { initFlood } = await import('./flood.js');
         page.flood ??= await initFlood((tick) => {
           if (tick !== page.state.tick) amend({ tick });
         });

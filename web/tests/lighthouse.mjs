@@ -43,7 +43,8 @@ try {
       const cls = lhr.audits['cumulative-layout-shift'].numericValue;
       console.log(`${name}, ${formFactor}: performance ${score('performance')}, accessibility ${score('accessibility')}, `
         + `best practices ${score('best-practices')}, layout shift ${cls.toFixed(3)}, `
-        + `largest paint ${Math.round(lhr.audits['largest-contentful-paint'].numericValue)} ms`);
+        + ['first-contentful-paint', 'largest-contentful-paint', 'speed-index', 'total-blocking-time']
+          .map((id) => `${lhr.audits[id].title.toLowerCase()} ${Math.round(lhr.audits[id].numericValue)} ms (${lhr.audits[id].score})`).join(', '));
       if (score('accessibility') < 1) {
         const failed = Object.values(lhr.audits).filter((a) => a.score === 0 && lhr.categories.accessibility.auditRefs.some((r) => r.id === a.id));
         failures.push(`${name}, ${formFactor}: accessibility ${score('accessibility')} (${failed.map((a) => a.id).join(', ')})`);
