@@ -31,6 +31,8 @@ export class Arrival {
    * a RangeError otherwise.
    */
   roomOf(member: bigint): bigint;
+  /** For JSON.stringify: its index, label and size (a decimal string, -1 for an infinite party). */
+  toJSON(): { index: number; label: string; size: string; infinite: boolean };
 }
 
 /** A fleet of infinitely many infinite buses. */
@@ -41,6 +43,7 @@ export class InfiniteBuses extends Arrival {
   seatRoom(bus: bigint, seat: bigint): bigint;
 }
 
+/** What a guest files: only its id is required; kind defaults to '', vcpu and memMB to 0. */
 export interface GuestRequest {
   id: string;
   kind?: string;
@@ -103,7 +106,7 @@ export class Hotel {
   arrivals(): Arrival[];
   /** The newest arrival with this label; an Error when there is none. */
   arrival(label: string): Arrival;
-  /** The renumberings' names, one per arrival, as the program lists them. */
+  /** The renumberings' names, one per arrival, as the program lists them without its padding ('shift (n -> n+3)'). */
   transforms(): string[];
   explainWhoIsInRoom(room: bigint): UndoStep[];
   /** A RangeError for a member beyond a finite party's size, as roomOf. */
@@ -115,8 +118,14 @@ export class Hotel {
    * Hotel::Record() writes in C++: replayHotel(text) builds this hotel again.
    */
   record(): string;
-  /** Frees the hotel; any later call on it or its arrivals throws an Error. */
+  /**
+   * Frees the hotel's memory in the module now; any later call on it or its arrivals throws an
+   * Error. A hotel never disposed is freed once it is garbage-collected; dispose() frees at
+   * once, and may be called again.
+   */
   dispose(): void;
+  /** For JSON.stringify: its arrivals counted, and its record, which replayHotel() reads. */
+  toJSON(): { arrivals: number; record: string };
 }
 
 /** A new hotel: rooms 0, 1, 2, ... all taken by the founding residents. */

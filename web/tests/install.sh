@@ -3,8 +3,10 @@
 # offline; the README's JavaScript example saved and run the two ways the README gives
 # (example.mjs, and example.js under "type": "module"), printing exactly the output the README
 # shows; the package from CommonJS (import() on any Node.js, require() where Node.js has it);
-# and a TypeScript check with the settings docs/web.md gives (tsc from web/node_modules, pinned
-# by web/package-lock.json), which must also reject a Number where a BigInt belongs.
+# and a TypeScript check with the settings docs/web.md gives, by two compilers from
+# web/node_modules, pinned by web/package-lock.json (TypeScript 5.9 and the native 7.0, the one
+# `npm install typescript` brings now), each of which must also reject a Number where a BigInt
+# belongs.
 set -euo pipefail
 build=$BRENLOW_WEB_BUILD
 source=$BRENLOW_SOURCE
@@ -15,8 +17,8 @@ fail() {
   echo "install: $*" >&2
   exit 1
 }
-tsc=$source/web/node_modules/.bin/tsc
-if [[ ! -x $tsc ]]; then
+compilers=("$source/web/node_modules/typescript/bin/tsc" "$source/web/node_modules/typescript-7/bin/tsc")
+if [[ ! -x ${compilers[0]} || ! -x ${compilers[1]} ]]; then
   # Skipped with the reason; CI sets BRENLOW_WEB_REQUIRED=1, and there it fails instead.
   echo "skipped: tsc is not installed (npm ci in web/, which the web preset's configure step runs)"
   [[ ${BRENLOW_WEB_REQUIRED:-} == 1 ]] && exit 1
@@ -86,16 +88,22 @@ const size: bigint = hotel.arrivals()[0].size;
 const infinite: boolean = hotel.arrivals()[0].infinite;
 const steps = hotel.explainSeatRoom(fleet, 2n, 3n);
 const wrapped: boolean = steps[0].wrapped || steps.some((s) => s.wrapped);
-console.log(who, names, size, infinite, wrapped, new OutOfMemoryError('x') instanceof Error);
+const bob: Arrival = hotel.addGuest({ id: 'bob' }); // the request's other fields default
+const saved: { index: number; label: string; size: string; infinite: boolean } = bob.toJSON();
+console.log(who, names, size, infinite, wrapped, saved, new OutOfMemoryError('x') instanceof Error);
 hotel.dispose();
 TS
-"$tsc" -p . || fail "the package's declarations do not type-check a correct program"
+for tsc in "${compilers[@]}"; do
+  "$tsc" -p . || fail "$("$tsc" --version): the package's declarations do not type-check a correct program"
+done
 cat >wrong.ts <<'TS'
 import { createHotel } from 'brenlow';
 const hotel = await createHotel();
 hotel.whoIsInRoom(3);
 TS
-if "$tsc" --strict --noEmit --module nodenext --moduleResolution nodenext --target es2022 wrong.ts >/dev/null; then
-  fail "the declarations accept a Number where a BigInt belongs"
-fi
-echo "install ok: $(basename "$tarball") installed offline; the README's example prints what it shows as .mjs and .js; CommonJS loads it; its types check with the documented settings"
+for tsc in "${compilers[@]}"; do
+  if "$tsc" --strict --noEmit --module nodenext --moduleResolution nodenext --target es2022 wrong.ts >/dev/null; then
+    fail "$("$tsc" --version): the declarations accept a Number where a BigInt belongs"
+  fi
+done
+echo "install ok: $(basename "$tarball") installed offline; the README's example prints what it shows as .mjs and .js; CommonJS loads it; its types check with the documented settings under TypeScript 5.9 and 7.0"
