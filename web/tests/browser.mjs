@@ -605,21 +605,24 @@ try {
   });
 
   await check('the page keeps its place while it loads (layout shift at most 0.02)', async () => {
-    for (const viewport of [{ width: 1280, height: 900 }, { width: 390, height: 844 }]) {
-      const p = await browser.newPage();
-      await p.setViewport(viewport);
-      await p.evaluateOnNewDocument(() => {
-        window.shifts = 0;
-        new PerformanceObserver((list) => {
-          for (const e of list.getEntries()) if (!e.hadRecentInput) window.shifts += e.value;
-        }).observe({ type: 'layout-shift', buffered: true });
-      });
-      await p.goto(`${origin}/#a=g:alice,b:blue:3,i:ghost,f:fleet&q=who:12`);
-      await p.waitForSelector('body[data-ready="true"]');
-      await new Promise((r) => setTimeout(r, 500));
-      const shift = await p.evaluate(() => window.shifts);
-      assert.ok(shift <= 0.02, `${viewport.width} px: cumulative layout shift ${shift}`);
-      await p.close();
+    for (const link of ['#a=g:alice,b:blue:3,i:ghost,f:fleet&q=who:12', '#v=flood&t=9']) {
+      for (const viewport of [{ width: 1280, height: 900 }, { width: 390, height: 844 }, { width: 412, height: 823 }]) {
+        const p = await browser.newPage();
+        await p.setViewport(viewport);
+        await p.evaluateOnNewDocument(() => {
+          window.shifts = 0;
+          new PerformanceObserver((list) => {
+            for (const e of list.getEntries()) if (!e.hadRecentInput) window.shifts += e.value;
+          }).observe({ type: 'layout-shift', buffered: true });
+        });
+        await p.goto(`${origin}/${link}`);
+        await p.waitForSelector('body[data-ready="true"]');
+        await settled(p);
+        await new Promise((r) => setTimeout(r, 500));
+        const shift = await p.evaluate(() => window.shifts);
+        assert.ok(shift <= 0.02, `${link} at ${viewport.width} px: cumulative layout shift ${shift}`);
+        await p.close();
+      }
     }
   });
 
