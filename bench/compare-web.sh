@@ -5,7 +5,8 @@
 # fleets, labels made in the loop, the best of 5 hotels) and the same 65 536 queries, then the
 # same admissions and queries through JavaScript calls (web/bench/query-bench.mjs: the package's
 # API, the module's exports, and one bare call); ROUNDS rounds (default 5), the order rotating
-# every round. Then the time
+# every round. For each query (whoIsInRoom, occupant, roomOf, roomOf over 16 parties, seatRoom)
+# it prints what the package adds to the native query, per round. Then the time
 # until the explorer shows its first rooms (web/bench/first-rooms.mjs, 10 loads in chromium).
 # Prints every round and, per figure, the range over the rounds.
 # Usage: [ROUNDS=5] [ADMISSIONS=100000] [ADMIT_ROUNDS=10] bench/compare-web.sh
@@ -59,7 +60,7 @@ added() {
     [group_by(.round)[] | (map(select(.side == "js")) | .[0]["package_" + $field]) - (map(select(.side == "native")) | .[0][$field])]
     | "\(min * 10 | round / 10)-\(max * 10 | round / 10)"'
 }
-for field in whoIsInRoom_ns occupant_ns roomOf_ns seatRoom_ns; do
+for field in whoIsInRoom_ns occupant_ns roomOf_ns roomOfFew_ns seatRoom_ns; do
   echo "${field%_ns}: native $(range native "$field" <<<"$json") ns, through the package $(range js "package_$field" <<<"$json") ns: the package adds $(added "$field" <<<"$json") ns"
 done
 echo "admission (ns): native $(range native admit_ns <<<"$json"), wasm $(range wasm admit_ns <<<"$json") ($(ratio admit_ns admit_ns wasm <<<"$json")), through the package $(range js package_admit_ns <<<"$json") ($(ratio admit_ns package_admit_ns js <<<"$json"))"

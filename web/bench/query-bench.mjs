@@ -145,6 +145,7 @@ const result = {
   package_whoIsInRoom_ns: time((q) => hotel.whoIsInRoom(rooms[q]).member),
   package_occupant_ns: time((q) => hotel.occupant(rooms[q]).member),
   package_roomOf_ns: time((q) => arrivals[members[q][0]].roomOf(members[q][1])),
+  package_roomOfFew_ns: time((q) => arrivals[members[q & 15][0]].roomOf(members[q & 15][1])),
   package_seatRoom_ns: time((q) => arrivals[seats[q][0]].seatRoom(seats[q][1], seats[q][2])),
   call_ns: time(() => core._brenlow_arrivals(session)),
   package_admit_ns: packageAdmit,
@@ -153,7 +154,7 @@ const result = {
 if (arrivals.length !== count) throw new Error(`the package holds ${arrivals.length} arrivals, the module ${count}`);
 if (answers.length === 0 || view().length !== answers.length) throw new Error('the module memory grew while the queries were timed');
 for (const n of ['whoIsInRoom_ns', 'roomOf_ns', 'package_whoIsInRoom_ns', 'package_occupant_ns', 'package_roomOf_ns',
-  'package_seatRoom_ns', 'call_ns', 'package_admit_ns']) {
+  'package_roomOfFew_ns', 'package_seatRoom_ns', 'call_ns', 'package_admit_ns']) {
   result[n] = Number(result[n].toFixed(2));
 }
 console.log(JSON.stringify(result), last === undefined ? '' : '');

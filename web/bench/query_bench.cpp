@@ -127,11 +127,16 @@ int main(int argc, char** argv) {
   });
   const double roomOf =
       time([&](std::size_t q) { return arrivals[members[q].first].RoomOf(members[q].second); });
+  // The same over 16 parties, the first 16 queries' asked again and again.
+  const double roomOfFew = time([&](std::size_t q) {
+    const auto& [arrival, member] = members[q & 15U];
+    return arrivals[arrival].RoomOf(member);
+  });
   const double seatRoom = time([&](std::size_t q) {
     return brenlow::InfiniteBuses(arrivals[seats[q][0]]).SeatRoom(seats[q][1], seats[q][2]);
   });
   std::printf(
       "{\"side\":\"%s\",\"admissions\":%zu,\"whoIsInRoom_ns\":%.2f,\"occupant_ns\":%.2f,"
-      "\"roomOf_ns\":%.2f,\"seatRoom_ns\":%.2f,\"admit_ns\":%.2f}\n",
-      side, admissions, who, occupant, roomOf, seatRoom, admit);
+      "\"roomOf_ns\":%.2f,\"roomOfFew_ns\":%.2f,\"seatRoom_ns\":%.2f,\"admit_ns\":%.2f}\n",
+      side, admissions, who, occupant, roomOf, roomOfFew, seatRoom, admit);
 }

@@ -427,8 +427,10 @@ export class Hotel {
 
   /** Who holds `room`: the party's label and the member within it. */
   whoIsInRoom(room) {
-    const { arrival, member } = this.occupant(room);
-    return { arrival: arrival.label, member };
+    u64(room, 'room');
+    const state = this.#state;
+    const index = state.who(state.live(), room);
+    return { arrival: state.arrivals[index].label, member: state.answer() };
   }
 
   /** Who holds `room`: the party itself (labels need not be unique) and the member within it. */

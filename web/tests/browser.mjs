@@ -2,8 +2,8 @@
 // the walkthrough and reads back the rooms the program reports, asks questions typed as a person
 // types them, follows shared and broken links, goes Back through the history, tries bad input,
 // replays the flood against skarde's transcript, uses the keyboard and a phone-width screen; no
-// console error, and no request beyond the site's own files. Saves a screenshot of each view
-// (build/web/explorer.png, build/web/flood.png).
+// console error, and no request beyond the site's own files. Saves a picture of each view at
+// 1280 and 390 px (build/web/explorer.png, flood.png, explorer-phone.png, flood-phone.png).
 // Exits 77 (skipped) with the reason when chromium or puppeteer-core is missing.
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
@@ -645,15 +645,18 @@ try {
     await p.close();
   });
 
-  await page.goto(`${origin}/#a=g:alice,b:blue:3,i:ghost,f:fleet&q=seat:4:2:3`);
-  await page.reload();
-  await page.waitForSelector('body[data-ready="true"]');
-  await page.screenshot({ path: join(build, 'explorer.png'), clip: { x: 0, y: 0, width: 1200, height: 1250 } });
-  await page.goto(`${origin}/#v=flood&t=9`);
-  await page.reload();
-  await page.waitForSelector('#flood-view[data-tick="9"]');
-  const chart = await page.$eval('#flood-view', (e) => { const r = e.getBoundingClientRect(); return { y: r.top + window.scrollY, height: r.height }; });
-  await page.screenshot({ path: join(build, 'flood.png'), clip: { x: 0, y: chart.y, width: 1200, height: Math.min(chart.height, 1100) } });
+  // The pictures of both views, at a desktop's width and a phone's.
+  for (const [width, suffix] of [[1280, ''], [390, '-phone']]) {
+    const p = await open(`${origin}/#a=g:alice,b:blue:3,i:ghost,f:fleet&q=seat:4:2:3`, { width, height: 1600 });
+    await settled(p);
+    const rooms = await p.evaluate(() => document.getElementById('ask-title').closest('section').getBoundingClientRect().bottom + window.scrollY);
+    await p.screenshot({ path: join(build, `explorer${suffix}.png`), clip: { x: 0, y: 0, width, height: Math.min(rooms + 8, 2400) } });
+    await p.evaluate(() => { location.hash = '#v=flood&t=9'; });
+    await p.waitForSelector('#flood-view[data-tick="9"] #flood-chart svg');
+    const view = await p.$eval('#flood-view', (e) => { const r = e.getBoundingClientRect(); return { y: r.top + window.scrollY, height: r.height }; });
+    await p.screenshot({ path: join(build, `flood${suffix}.png`), clip: { x: 0, y: view.y, width, height: Math.min(view.height, width < 600 ? 1500 : 1100) } });
+    await p.close();
+  }
 } finally {
   await closeBrowser();
   server.close();
