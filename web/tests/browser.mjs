@@ -576,6 +576,14 @@ try {
       const p = await open(`${origin}/#v=flood&t=0`, { width, height: 900 });
       await p.waitForSelector('#flood-view[data-tick="0"] #flood-chart svg');
       assert.match(await text(p, '#flood-trace'), /^Before tick 1: no trace line yet/);
+      // Tick 19 shows the program's tables too; the chart as a table, a wide one, scrolls in its
+      // own box once opened and is left out.
+      await p.evaluate(() => { location.hash = '#v=flood&t=19'; });
+      await p.waitForSelector('#flood-view[data-tick="19"]');
+      const cutAtEnd = await p.evaluate(() => [...document.querySelectorAll('#flood-view *')].filter((e) => e.offsetParent !== null
+        && !e.closest('details') && ['auto', 'scroll', 'hidden', 'clip'].includes(getComputedStyle(e).overflowX)
+        && e.scrollWidth > e.clientWidth + 1).map((e) => e.querySelector('caption')?.textContent ?? e.id));
+      assert.deepEqual(cutAtEnd, [], `${width} px, tick 19: boxes that cut their content`);
       await p.evaluate(() => { location.hash = '#v=flood&t=9'; });
       await p.waitForSelector('#flood-view[data-tick="9"]');
       await p.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));

@@ -631,8 +631,9 @@ test('hotels never disposed are freed once collected, and dispose() frees at onc
     },
   });
   const create = makeCreateHotel(async () => core);
-  const collect = async () => {
-    for (let i = 0; i < 50 && sessions.size > 0; ++i) {
+  // Collects until every hotel is freed or `tries` collections have passed.
+  const collect = async (tries = 50) => {
+    for (let i = 0; i < tries && sessions.size > 0; ++i) {
       globalThis.gc();
       await new Promise((resolve) => setTimeout(resolve, 5));
     }
@@ -650,9 +651,9 @@ test('hotels never disposed are freed once collected, and dispose() frees at onc
   for (let round = 0; round < 10; ++round) {
     await batch();
     await collect();
+    assert.equal(sessions.size, 0, `every hotel of batch ${round} freed`);
     sizes.push(real.HEAPU8.length);
   }
-  assert.equal(sessions.size, 0, 'every hotel freed');
   assert.equal(sizes.at(-1), sizes[2], `memory flat: ${sizes.join(', ')} bytes`);
   // Disposed, then collected: freed once. Held only through an arrival: kept.
   const disposed = await create();
@@ -660,7 +661,7 @@ test('hotels never disposed are freed once collected, and dispose() frees at onc
   disposed.dispose();
   disposed.dispose();
   const kept = await (async () => (await create()).addBus('kept', 2n))();
-  await collect();
+  await collect(5);
   assert.deepEqual(freedTwice, []);
   assert.equal(sessions.size, 1, 'the hotel an arrival still reaches');
   assert.equal(kept.roomOf(1n), 1n);
