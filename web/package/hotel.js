@@ -96,15 +96,14 @@ class Resources {
     this.scratchSize = 0;
   }
 
-  // Frees the session and the block, once.
+  // Frees the session and the block: called once, by dispose() (which then unregisters the
+  // hotel) or by the finalizer (which runs only for a hotel never disposed).
   free() {
     this.core._free(this.scratch); // free(0) does nothing
+    this.core._brenlow_hotel_free(this.session);
     this.scratch = 0;
     this.scratchSize = 0;
-    if (this.session !== 0) {
-      this.core._brenlow_hotel_free(this.session);
-      this.session = 0;
-    }
+    this.session = 0;
   }
 }
 

@@ -127,6 +127,8 @@ const badInputs = [
   [(h) => h.whoIsInRoom(-1n), RangeError, 'room'],
   [(h) => h.whoIsInRoom(1n << 64n), RangeError, 'room'],
   [(h) => h.whoIsInRoom('3'), TypeError, 'room'],
+  [(h) => h.occupant(3), TypeError, 'room'],
+  [(h) => h.occupant(1n << 64n), RangeError, 'room'],
   [(h) => h.addBus('blue', 3), TypeError, 'k'],
   [(h) => h.addBus('blue', -1n), RangeError, 'k'],
   [(h) => h.addBus('blue', 1n << 64n), RangeError, 'k'],
@@ -769,6 +771,15 @@ test('an allocation the module refuses is an OutOfMemoryError, and the hotel is 
     { name: 'OutOfMemoryError', message: /the replay was refused/ });
   await assert.rejects(makeReplayHotel(async () => refusing('_malloc'))('g:a'),
     { name: 'OutOfMemoryError', message: /the record to replay was refused/ });
+  // A string the module saw at address 0 (which the package never sends) is an Error of its
+  // own, not a want of memory, and nothing is admitted.
+  for (const [name, admit, what] of admissions.slice(4)) {
+    const hotel = await makeCreateHotel(async () => refusing(name, -2))();
+    assert.throws(() => admit(hotel), (e) => e.constructor === Error
+      && e.message === `${what} reached the module with a string at address 0, and was not admitted`, name);
+    assert.equal(hotel.arrivals().length, 1, name);
+    hotel.dispose();
+  }
   const naming = await makeCreateHotel(async () => refusing('_brenlow_transform_name'))();
   assert.throws(() => naming.transforms(), { name: 'OutOfMemoryError', message: /naming the renumberings/ });
   assert.throws(() => naming.explainWhoIsInRoom(0n), OutOfMemoryError);
