@@ -121,11 +121,11 @@ async function show(next, { animate = false } = {}) {
   if (admissions.length !== next.admissions.length) {
     history.replaceState(null, '', urlFor(page.state));
   } else if (moving) {
-    setBusy(true);
+    rooms.setBusy(true);
     try {
       await rooms.animate(page.hotel, before, view());
     } finally {
-      setBusy(false);
+      rooms.setBusy(false);
     }
   }
   render();
@@ -262,10 +262,6 @@ function notice(messages) {
 }
 
 // ---- what a person does ------------------------------------------------------------------------
-
-function setBusy(on) {
-  rooms.setBusy(on);
-}
 
 // Says beside the buttons why a control cannot act now.
 function explainRefusal(message) {

@@ -11,17 +11,11 @@ import { readFile } from 'node:fs/promises';
 import { join } from 'node:path';
 import { promisify } from 'node:util';
 
-import { launchChromium, loadPuppeteer, serveSite } from './chromium.mjs';
+import { launchChromium, loadPuppeteer, serveSite, skip } from './chromium.mjs';
 
 const build = process.env.BRENLOW_WEB_BUILD;
 const source = process.env.BRENLOW_SOURCE;
 const chromium = process.env.CHROMIUM;
-// Where something is missing the test is skipped, with the reason; CI sets
-// BRENLOW_WEB_REQUIRED=1, and there a missing tool fails it instead.
-const skip = (why) => {
-  console.log(`skipped: ${why}`);
-  process.exit(process.env.BRENLOW_WEB_REQUIRED === '1' ? 1 : 77);
-};
 if (!chromium) skip('chromium is not installed (apt-get install chromium)');
 let puppeteer;
 try {

@@ -8,6 +8,15 @@ import { fileURLToPath } from 'node:url';
 
 const TYPES = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.wasm': 'application/wasm' };
 
+/**
+ * Skips the test with the reason (exit code 77); where CI sets BRENLOW_WEB_REQUIRED=1, a missing
+ * tool fails it instead.
+ */
+export function skip(why) {
+  console.log(`skipped: ${why}`);
+  process.exit(process.env.BRENLOW_WEB_REQUIRED === '1' ? 1 : 77);
+}
+
 /** puppeteer-core from web/node_modules (npm ci); throws when it is not installed. */
 export async function loadPuppeteer() {
   const web = join(fileURLToPath(import.meta.url), '../..');

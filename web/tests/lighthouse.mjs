@@ -6,14 +6,10 @@
 // Exits 77 (skipped) with the reason when chromium or lighthouse is missing.
 import { join } from 'node:path';
 
-import { launchChromium, loadPuppeteer, serveSite } from './chromium.mjs';
+import { launchChromium, loadPuppeteer, serveSite, skip } from './chromium.mjs';
 
 const build = process.env.BRENLOW_WEB_BUILD;
 const chromium = process.env.CHROMIUM;
-const skip = (why) => {
-  console.log(`skipped: ${why}`);
-  process.exit(process.env.BRENLOW_WEB_REQUIRED === '1' ? 1 : 77);
-};
 if (!chromium) skip('chromium is not installed (apt-get install chromium)');
 let lighthouse;
 let puppeteer;
