@@ -6,9 +6,7 @@
 # seconds, so the floor and the program are timed side by side in many short rounds, each round
 # gives a ratio, and the table reports the median of those ratios: for wall time (median run of
 # the round) and for CPU time (user + system, mean of the round). Peak resident memory is the
-# largest of ten runs. ROUNDS (default 20) and RUNS per round (default 30) tune it; with
-# SKARDE_BEFORE=<program> (say, skarde built from an earlier commit) that program is timed in
-# the same rounds and compared with both of skarde's floors too.
+# largest of ten runs. ROUNDS (default 20) and RUNS per round (default 30) tune it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 rounds=${ROUNDS:-20}
@@ -41,11 +39,6 @@ commands=(build/bench/bin/floor_brenlow build/release/bin/brenlow
   build/bench/bin/floor_skarde build/bench/bin/floor_threaded_skarde build/release/bin/skarde)
 pairs=(build/release/bin/brenlow:floor_brenlow build/release/bin/skarde:floor_skarde
   build/release/bin/skarde:floor_threaded_skarde)
-if [[ -n ${SKARDE_BEFORE:-} ]]; then
-  cp "$SKARDE_BEFORE" "$work/skarde-before"
-  commands+=("$work/skarde-before")
-  pairs+=("$work/skarde-before:floor_skarde" "$work/skarde-before:floor_threaded_skarde")
-fi
 for ((round = 1; round <= rounds; round++)); do
   order=("${commands[@]}")
   if ((round % 2 == 0)); then

@@ -2,24 +2,21 @@
 // the hotel (its index) and through the honest baseline, a plain loop over the admissions'
 // (d, c) pairs with no virtual calls. BM_WhoIsInRoom_* and BM_RoomOf_* ask on hotels whose
 // answers lie deep; BM_Occupant_* on hotels as users meet them, each kind of room on its own.
-// Also: time and heap bytes per admission, with the index's own share, counted by this
-// program's operator new.
+// Also: time and heap bytes per admission, counted by the tests' operator new
+// (testing/failing_allocator), and writing and replaying a hotel's record.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <map>
 #include <memory>
-#include <new>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "brenlow/hotel.hpp"
-#include "brenlow/stack_index.hpp"
+#include "failing_allocator.hpp"
 #include "seeded_draw.hpp"
 
 namespace {
@@ -29,12 +26,8 @@ using brenlow::Occupant;
 
 // Bytes the program holds from operator new, spare vector capacity included: the same on every
 // run of one build, whatever malloc did before (its chunk sizes depend on the heap's history).
-// Each block carries its size in a header of one maximal alignment in front of it.
-std::atomic<std::size_t> liveBytes{0};
-constexpr std::size_t kHeader = alignof(std::max_align_t);
-
 std::size_t heapInUse() {
-  return liveBytes.load(std::memory_order_relaxed);
+  return testing_support::failing_allocator::liveBytes();
 }
 
 constexpr std::size_t kQueries = 1U << 16U;  // distinct queries of each kind, asked in turn
@@ -56,7 +49,7 @@ struct Found {
 // a doubling refuses an odd room (member (r - 1) / 2) and halves an even one, a shift by c
 // refuses a room below c (member r) and subtracts c from any other; past the last, the
 // founding residents hold the room. Compiled in this file, as a user's own code would be.
-Found back(const std::vector<Step>& steps, std::uint64_t r) {
+Found undoRenumberings(const std::vector<Step>& steps, std::uint64_t r) {
   for (std::size_t i = steps.size() - 1; i >= 1; --i) {
     const Step& s = steps[i];
     if (s.d != 0) {
@@ -190,7 +183,7 @@ const Ledger& ledger(std::size_t n, Shape shape) {
 // What a caller reads of an answer: the member and its party's label, as the user's loop
 // gives them and as the hotel does.
 std::uint64_t userReads(const UserHotel& l, std::uint64_t room) {
-  const Found f = back(l.steps, room);
+  const Found f = undoRenumberings(l.steps, room);
   return f.member + l.labels[f.i].size();
 }
 
@@ -358,6 +351,9 @@ void BM_Admit(benchmark::State& state) {
   const auto n = static_cast<std::size_t>(state.range(0));
   std::size_t bytes = 0;
   {
+    // The program's first hotel also makes the one read-only hotel that empty hotels share:
+    // made here, before counting, so that the count is this hotel's alone.
+    const Hotel first = Hotel::New();
     const std::size_t before = heapInUse();
     Hotel h = Hotel::New();
     admitBuses(h, n);
@@ -367,34 +363,6 @@ void BM_Admit(benchmark::State& state) {
     Hotel h = Hotel::New();
     admitBuses(h, n);
     benchmark::DoNotOptimize(h.Arrivals().size());
-  }
-  perAdmission(state, n, bytes);
-}
-
-// The index alone and the records use calls an older ledger lacks; a build of these sources
-// against the previous ledger (BRENLOW_BENCH_PREVIOUS), to compare queries and admissions side
-// by side, leaves them out.
-#ifndef BRENLOW_BENCH_PREVIOUS
-void pushSteps(brenlow::detail::StackIndex& index, std::size_t n) {
-  for (std::size_t i = 0; i < n; ++i) {
-    index.push({i % 16 == 0 ? 1U : 0U, i % 1000});
-  }
-}
-
-// The index's share of an admission: pushing one renumbering, and the bytes it keeps for it.
-void BM_IndexPush(benchmark::State& state) {
-  const auto n = static_cast<std::size_t>(state.range(0));
-  std::size_t bytes = 0;
-  {
-    const std::size_t before = heapInUse();
-    brenlow::detail::StackIndex index;
-    pushSteps(index, n);
-    bytes = heapInUse() - before;
-  }
-  for (auto _ : state) {
-    brenlow::detail::StackIndex index;
-    pushSteps(index, n);
-    benchmark::DoNotOptimize(index.size());
   }
   perAdmission(state, n, bytes);
 }
@@ -449,6 +417,28 @@ void BM_Replay(benchmark::State& state) {
   perAdmission(state, n, 0);
 }
 
+// A copy of that hotel, made directly, against the copy through its record (Replay(Record())),
+// per admission.
+void BM_Clone(benchmark::State& state) {
+  const auto n = static_cast<std::size_t>(state.range(0));
+  const Hotel h = mixedHotel(n);
+  for (auto _ : state) {
+    const Hotel copy = h.Clone();
+    benchmark::DoNotOptimize(copy.Arrivals().size());
+  }
+  perAdmission(state, n, 0);
+}
+
+void BM_CloneThroughRecord(benchmark::State& state) {
+  const auto n = static_cast<std::size_t>(state.range(0));
+  const Hotel h = mixedHotel(n);
+  for (auto _ : state) {
+    const Hotel copy = Hotel::Replay(h.Record());
+    benchmark::DoNotOptimize(copy.Arrivals().size());
+  }
+  perAdmission(state, n, 0);
+}
+
 void BM_ReplayBaseline(benchmark::State& state) {
   const auto n = static_cast<std::size_t>(state.range(0));
   for (auto _ : state) {
@@ -457,7 +447,6 @@ void BM_ReplayBaseline(benchmark::State& state) {
   }
   perAdmission(state, n, 0);
 }
-#endif
 
 // The limit below every deep answer: one load that depends on the one before, in a working set
 // of the given size (a random cycle through it, so that no prefetcher can guess the next).
@@ -513,50 +502,12 @@ BENCHMARK(BM_DependentLoad)
     ->Arg(256 << 20)
     ->Arg(1 << 30)
     ->Unit(benchmark::kNanosecond);
-#ifndef BRENLOW_BENCH_PREVIOUS
-BENCHMARK(BM_IndexPush)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Record)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Replay)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReplayBaseline)->Arg(1000000)->Unit(benchmark::kMillisecond);
-#endif
+BENCHMARK(BM_Clone)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CloneThroughRecord)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
 BENCHMARK_MAIN();
-
-// The counting operator new and delete. The aligned and nothrow forms of the standard library
-// go through these or through their own aligned allocation, which nothing measured here uses.
-void* operator new(std::size_t size) {
-  void* block = std::malloc(size + kHeader);
-  if (block == nullptr) {
-    throw std::bad_alloc();
-  }
-  *static_cast<std::size_t*>(block) = size;
-  liveBytes.fetch_add(size, std::memory_order_relaxed);
-  return static_cast<char*>(block) + kHeader;
-}
-
-void* operator new[](std::size_t size) {
-  return ::operator new(size);
-}
-
-void operator delete(void* p) noexcept {
-  if (p == nullptr) {
-    return;
-  }
-  void* block = static_cast<char*>(p) - kHeader;
-  liveBytes.fetch_sub(*static_cast<std::size_t*>(block), std::memory_order_relaxed);
-  std::free(block);
-}
-
-void operator delete[](void* p) noexcept {
-  ::operator delete(p);
-}
-
-void operator delete(void* p, std::size_t) noexcept {
-  ::operator delete(p);
-}
-
-void operator delete[](void* p, std::size_t) noexcept {
-  ::operator delete(p);
-}

@@ -2,8 +2,7 @@
 # Measures "who is in room r?" through the hotel against the loop a user writes instead (both in
 # hotel_bench's own file), built twice as users build: at -O3 (the bench preset, hotel_bench)
 # and at -O2 (hotel_bench_o2, as Debian builds every package), both against the release ledger.
-# With PREVIOUS=<git revision>, the same benchmark sources are also built against that
-# revision's ledger (in a scratch worktree, at -O3 and -O2) and run in the same rounds.
+# An earlier revision is measured by running this script in a worktree of it (docs/performance.md).
 #
 # ROUNDS (default 3) alternating rounds run every binary in turn; in each run the loop's and
 # the hotel's repetitions (3, of 50 ms) are interleaved in random order and their medians kept.
@@ -17,7 +16,7 @@
 # TABLES=mixed, deep or admit prints one of them (default: all). With OUT, the deep table of the
 # -O3 build (medians over the rounds) is also written to OUT in the format docs/draw.sh plots
 # (docs/data/ledger-queries.dat).
-# Usage: [ROUNDS=n] [PREVIOUS=rev] [TABLES=...] bench/measure-ledger.sh [OUT]
+# Usage: [ROUNDS=n] [TABLES=...] bench/measure-ledger.sh [OUT]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out=${1:-}
@@ -29,28 +28,9 @@ install_missing jq:jq
 cmake --preset bench >/dev/null
 cmake --build --preset bench --target hotel_bench hotel_bench_o2 >/dev/null
 work=$(mktemp -d)
-cleanup() {
-  if [[ -n ${PREVIOUS:-} ]]; then git worktree remove --force "$work/previous" >/dev/null 2>&1 || true; fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
+trap 'rm -rf "$work"' EXIT
 binaries=(build/bench/bench/hotel_bench build/bench/bench/hotel_bench_o2)
 names=(O3 O2)
-if [[ -n ${PREVIOUS:-} ]]; then
-  git worktree add --detach "$work/previous" "$PREVIOUS" >/dev/null 2>&1
-  cmake -S "$work/previous" -B "$work/previous/build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DBRENLOW_SKARDE_BUILD_TESTS=OFF >/dev/null
-  cmake --build "$work/previous/build" --target brenlow_ledger >/dev/null
-  for level in 3 2; do
-    # The benchmark's own sources, against the previous ledger's headers and library.
-    g++ -std=c++20 -O$level -DNDEBUG -DBRENLOW_BENCH_PREVIOUS -Wno-mismatched-new-delete \
-      -Itesting -I"$work/previous/brenlow/include" -I"$work/previous/build/brenlow/include" \
-      bench/hotel_bench.cpp "$work/previous/build/brenlow/libbrenlow.a" -lbenchmark -lpthread \
-      -o "$work/previous-O$level"
-    binaries+=("$work/previous-O$level")
-    names+=("previous-O$level")
-  done
-fi
 
 # run FILTER MIN_TIME: every binary once per round, each run's medians to $work/<round>-<name>.json.
 run() {

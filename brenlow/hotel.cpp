@@ -22,6 +22,37 @@ bool wraps(detail::Renumbering step, std::uint64_t before) noexcept {
   return moved + step.c < moved;
 }
 
+// The renumbering and the placer of a party of `kind` with `k` members (k read for a bus only).
+std::unique_ptr<const Transformer> transformerOf(PartyKind kind, std::uint64_t k) {
+  switch (kind) {
+    case PartyKind::FoundingResidents:
+      return std::make_unique<identity>();
+    case PartyKind::Guest:
+      return std::make_unique<shift>(1);
+    case PartyKind::Bus:
+      return std::make_unique<shift>(k);
+    case PartyKind::InfiniteBus:
+    case PartyKind::InfiniteBuses:
+      break;
+  }
+  return std::make_unique<doubling>();
+}
+
+std::unique_ptr<const Placer> placerOf(PartyKind kind, std::uint64_t k) {
+  switch (kind) {
+    case PartyKind::FoundingResidents:
+      return std::make_unique<originalPlacer>();
+    case PartyKind::Guest:
+      return std::make_unique<contiguousPlacer>(1);
+    case PartyKind::Bus:
+      return std::make_unique<contiguousPlacer>(k);
+    case PartyKind::InfiniteBus:
+    case PartyKind::InfiniteBuses:
+      break;
+  }
+  return std::make_unique<oddPlacer>();
+}
+
 }  // namespace
 
 Arrival::Arrival(detail::ArrivalKey /*key*/, const detail::Ledger& ledger, PartyKind kind,
@@ -63,7 +94,13 @@ std::uint64_t Arrival::CheckedRoomOf(std::uint64_t member) const {
                                 : label_ + " has " + u64(*members) + " members (0 to " +
                                       u64(*members - 1) + "), so no member " + u64(member));
   }
-  return RoomOf(member);
+  const Placement where = Where(member);
+  if (where.Wrapped) {
+    throw std::overflow_error(label_ + ": the room of member " + u64(member) +
+                              " passed 2^64 and wrapped to " + u64(where.Room) +
+                              ", which is not this member's");
+  }
+  return where.Room;
 }
 
 Placement Arrival::Where(std::uint64_t member) const noexcept {
@@ -96,6 +133,21 @@ std::vector<Move> Arrival::Trace(std::uint64_t member) const {
   return moves;
 }
 
+std::uint64_t InfiniteBuses::CheckedSeatRoom(std::uint64_t bus, std::uint64_t seat) const {
+  const std::string seated = arr_->Label() + ": bus " + u64(bus) + ", seat " + u64(seat);
+  if (cantorWraps(bus, seat)) {
+    throw std::overflow_error(seated +
+                              ": the fold of (bus, seat) into one member passed 2^64 and wrapped");
+  }
+  const Placement where = arr_->Where(cantor(bus, seat));
+  if (where.Wrapped) {
+    throw std::overflow_error(seated + " (member " + u64(cantor(bus, seat)) +
+                              "): the room passed 2^64 and wrapped to " + u64(where.Room) +
+                              ", which is not this seat's");
+  }
+  return where.Room;
+}
+
 Placement InfiniteBuses::SeatWhere(std::uint64_t bus, std::uint64_t seat) const noexcept {
   Placement where = arr_->Where(cantor(bus, seat));
   where.Wrapped = where.Wrapped || cantorWraps(bus, seat);
@@ -106,12 +158,86 @@ Hotel Hotel::New() {
   return Hotel();
 }
 
-Hotel::Hotel() : ledger_(std::make_unique<detail::Ledger>()) {
-  ledger_->parties.emplace_back();  // the founding residents' second place, filled below
-  admit(PartyKind::FoundingResidents, "founding-residents", -1, std::make_unique<identity>(),
-        detail::Renumbering{0, 0}, std::make_unique<originalPlacer>());
-  ledger_->parties.front() = ledger_->parties.back();
+Hotel::Hotel() : Hotel(Founders{}) {
+  static_cast<void>(emptyLedger());  // so that this hotel, moved from, can share it
+}
+
+Hotel::Hotel(Founders) : owned_(std::make_unique<detail::Ledger>()), ledger_(owned_.get()) {
+  owned_->parties.emplace_back();  // the founding residents' second place, filled below
+  admit(PartyKind::FoundingResidents, "founding-residents", -1,
+        transformerOf(PartyKind::FoundingResidents, 0), detail::Renumbering{0, 0},
+        placerOf(PartyKind::FoundingResidents, 0));
+  owned_->parties.front() = owned_->parties.back();
   refresh();
+}
+
+Hotel::Hotel(std::unique_ptr<detail::Ledger> owned) noexcept
+    : owned_(std::move(owned)), ledger_(owned_.get()) {
+  refresh();
+}
+
+Hotel::Hotel(Hotel&& other) noexcept
+    : owned_(std::move(other.owned_)),
+      ledger_(other.ledger_),
+      top_(other.top_),
+      parties_(other.parties_) {
+  other.becomeEmpty();
+}
+
+Hotel& Hotel::operator=(Hotel&& other) noexcept {
+  if (this != &other) {
+    owned_ = std::move(other.owned_);
+    ledger_ = other.ledger_;
+    top_ = other.top_;
+    parties_ = other.parties_;
+    other.becomeEmpty();
+  }
+  return *this;
+}
+
+const detail::Ledger& Hotel::emptyLedger() {
+  static const Hotel empty{Founders{}};
+  return *empty.ledger_;
+}
+
+void Hotel::becomeEmpty() noexcept {
+  ledger_ = &emptyLedger();
+  refresh();
+}
+
+detail::Ledger& Hotel::own() {
+  if (!owned_) {
+    Hotel fresh{Founders{}};
+    owned_ = std::move(fresh.owned_);
+    ledger_ = owned_.get();
+    refresh();
+  }
+  return *owned_;
+}
+
+Hotel Hotel::Clone() const {
+  static_cast<void>(emptyLedger());
+  const detail::Ledger& from = *ledger_;
+  auto to = std::make_unique<detail::Ledger>();
+  to->index = from.index;
+  to->transforms.reserve(from.transforms.size());
+  to->parties.reserve(from.parties.size());
+  to->filed = from.filed;
+  to->parties.emplace_back();  // the founding residents' second place, filled below
+  for (const Arrival& a : from.arrivals) {
+    const std::uint64_t k = a.Members().value_or(0);
+    to->transforms.push_back(transformerOf(a.Kind(), k));
+    const Arrival& copy = to->arrivals.emplace_back(detail::ArrivalKey{}, *to, a.Kind(), a.Label(),
+                                                    a.Size(), a.idx(), placerOf(a.Kind(), k));
+    to->parties.push_back(partyOf(copy));
+  }
+  to->parties.front() = to->parties[1];
+  return Hotel(std::move(to));
+}
+
+detail::Ledger::Party Hotel::partyOf(const Arrival& a) noexcept {
+  const std::uint64_t length = a.Label().size();
+  return {a.Label().data(), (length << 1U) | a.seatingBits()};
 }
 
 void Hotel::refresh() noexcept {
@@ -126,7 +252,7 @@ const Arrival& Hotel::admit(PartyKind kind, std::string_view name, std::int64_t 
   // that throws undoes the ones before it (pop_back does not throw), so a refused allocation
   // leaves both lists and the index exactly as they were. parties makes room first, so that
   // its push_back below cannot throw.
-  detail::Ledger& ledger = *ledger_;
+  detail::Ledger& ledger = own();
   std::string label(labelPrefix(kind));
   label += name;
   // Making room may move the arrays the queries read, also when a later step throws: the copy
@@ -158,23 +284,31 @@ const Arrival& Hotel::admit(PartyKind kind, std::string_view name, std::int64_t 
     throw;
   }
   const Arrival& admitted = ledger.arrivals.back();
-  const std::uint64_t length = admitted.Label().size();
-  ledger.parties.push_back({admitted.Label().data(), (length << 1U) | admitted.seatingBits()});
+  ledger.parties.push_back(partyOf(admitted));
+  // Find's index, when built, follows; one it cannot follow is dropped, to be built again.
+  if (ledger.labelsIndexed.load(std::memory_order_relaxed)) {
+    try {
+      ledger.byLabel.insert_or_assign(std::string_view(admitted.Label()), admitted.idx());
+    } catch (...) {
+      ledger.labelsIndexed.store(false, std::memory_order_relaxed);
+      ledger.byLabel.clear();
+    }
+  }
   return admitted;
 }
 
 const Arrival& Hotel::AddGuest(const Request& req) {
   // What the guest filed beside its ID is kept aside, and only when there is any: most guests
   // cost nothing for it. Made before anything changes, and handed over without allocating.
-  detail::Ledger& ledger = *ledger_;
+  detail::Ledger& ledger = own();
   const bool files = !req.Kind.empty() || req.VCPU != 0 || req.MemMB != 0;
   detail::Ledger::Filed filed;
   if (files) {
     roomForOneMore(ledger.filed);
     filed = {ledger.arrivals.size(), req.Kind, req.VCPU, req.MemMB};
   }
-  const Arrival& guest = admit(PartyKind::Guest, req.ID, 1, std::make_unique<shift>(1),
-                               detail::Renumbering{0, 1}, std::make_unique<contiguousPlacer>(1));
+  const Arrival& guest = admit(PartyKind::Guest, req.ID, 1, transformerOf(PartyKind::Guest, 1),
+                               detail::Renumbering{0, 1}, placerOf(PartyKind::Guest, 1));
   if (files) {
     ledger.filed.push_back(std::move(filed));
   }
@@ -182,18 +316,20 @@ const Arrival& Hotel::AddGuest(const Request& req) {
 }
 
 const Arrival& Hotel::AddBus(std::string_view label, std::uint64_t k) {
-  return admit(PartyKind::Bus, label, static_cast<std::int64_t>(k), std::make_unique<shift>(k),
-               detail::Renumbering{0, k}, std::make_unique<contiguousPlacer>(k));
+  return admit(PartyKind::Bus, label, static_cast<std::int64_t>(k),
+               transformerOf(PartyKind::Bus, k), detail::Renumbering{0, k},
+               placerOf(PartyKind::Bus, k));
 }
 
 const Arrival& Hotel::AddInfiniteBus(std::string_view label) {
-  return admit(PartyKind::InfiniteBus, label, -1, std::make_unique<doubling>(),
-               detail::Renumbering{1, 0}, std::make_unique<oddPlacer>());
+  return admit(PartyKind::InfiniteBus, label, -1, transformerOf(PartyKind::InfiniteBus, 0),
+               detail::Renumbering{1, 0}, placerOf(PartyKind::InfiniteBus, 0));
 }
 
 InfiniteBuses Hotel::AddInfiniteBuses(std::string_view label) {
-  return InfiniteBuses(admit(PartyKind::InfiniteBuses, label, -1, std::make_unique<doubling>(),
-                             detail::Renumbering{1, 0}, std::make_unique<oddPlacer>()));
+  return InfiniteBuses(admit(PartyKind::InfiniteBuses, label, -1,
+                             transformerOf(PartyKind::InfiniteBuses, 0), detail::Renumbering{1, 0},
+                             placerOf(PartyKind::InfiniteBuses, 0)));
 }
 
 bool Hotel::IsOccupied(std::uint64_t room) const noexcept {
@@ -202,10 +338,26 @@ bool Hotel::IsOccupied(std::uint64_t room) const noexcept {
 }
 
 const Arrival* Hotel::Find(std::string_view label) const noexcept {
-  const auto& arrivals = ledger_->arrivals;
-  const auto found = std::find_if(arrivals.rbegin(), arrivals.rend(),
-                                  [label](const Arrival& a) { return a.Label() == label; });
-  return found == arrivals.rend() ? nullptr : &*found;
+  const detail::Ledger& ledger = *ledger_;
+  if (!ledger.labelsIndexed.load(std::memory_order_acquire)) {
+    try {
+      const std::lock_guard<std::mutex> lock(ledger.findMutex);
+      if (!ledger.labelsIndexed.load(std::memory_order_relaxed)) {
+        ledger.byLabel.reserve(ledger.arrivals.size());
+        for (const Arrival& a : ledger.arrivals) {
+          ledger.byLabel.insert_or_assign(std::string_view(a.Label()), a.idx());
+        }
+        ledger.labelsIndexed.store(true, std::memory_order_release);
+      }
+    } catch (...) {
+      // No memory (or no lock) for the index: search every admission, newest first.
+      const auto found = std::find_if(ledger.arrivals.rbegin(), ledger.arrivals.rend(),
+                                      [label](const Arrival& a) { return a.Label() == label; });
+      return found == ledger.arrivals.rend() ? nullptr : &*found;
+    }
+  }
+  const auto found = ledger.byLabel.find(label);
+  return found == ledger.byLabel.end() ? nullptr : &ledger.arrivals[found->second];
 }
 
 }  // namespace brenlow

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "brenlow/hotel.hpp"
+#include "brenlow/party_kind.hpp"
 
 namespace brenlow {
 

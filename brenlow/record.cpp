@@ -1,9 +1,12 @@
 // A hotel as text and back: the admissions in order, in the form the explorer's link carries.
 #include <cstdint>
+#include <istream>
 #include <limits>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "brenlow/hotel.hpp"
 #include "party_labels.hpp"
@@ -54,10 +57,98 @@ void appendSigned(std::string& out, std::int64_t v) {
   appendUnsigned(out, v < 0 ? ~bits + 1 : bits);
 }
 
-// Reads a record front to back, one admission at a time, and says where it went wrong.
+// One admission as a record writes it: its code, its label and what its kind adds. `filed` is
+// what a guest filed beside its ID, or null.
+void appendAdmission(std::string& out, const Arrival& a, const detail::Ledger::Filed* filed) {
+  const PartyKind kind = a.Kind();
+  out += "gbif"[static_cast<int>(kind) - 1];
+  out += ':';
+  appendEncoded(out, std::string_view(a.Label()).substr(labelPrefix(kind).size()));
+  if (kind == PartyKind::Bus) {
+    out += ':';
+    appendUnsigned(out, *a.Members());
+  } else if (filed != nullptr) {
+    out += ':';
+    appendEncoded(out, filed->kind);
+    out += ':';
+    appendSigned(out, filed->vcpu);
+    out += ':';
+    appendSigned(out, filed->memMB);
+  }
+}
+
+// Writes a hotel's admissions one at a time, each preceded by a comma but the first.
+class Writer {
+ public:
+  explicit Writer(const detail::Ledger& ledger) noexcept
+      : ledger_(ledger), next_(ledger.filed.begin()) {}
+
+  // Appends admission `i` (1 to arrivals.size() - 1, in order) to `out`.
+  void append(std::string& out, std::size_t i) {
+    const Arrival& a = ledger_.arrivals[i];
+    const bool files = next_ != ledger_.filed.end() && next_->idx == i;
+    if (i > 1) {
+      out += ',';
+    }
+    appendAdmission(out, a, files ? &*next_ : nullptr);
+    next_ += files ? 1 : 0;
+  }
+
+ private:
+  const detail::Ledger& ledger_;
+  std::vector<detail::Ledger::Filed>::const_iterator next_;
+};
+
+// How an error names the byte it points at: 'x' when printable, 0x0a when not, and "the end"
+// past the last byte.
+std::string shown(std::string_view text, std::size_t at) {
+  if (at >= text.size()) {
+    return "the end";
+  }
+  const auto c = static_cast<unsigned char>(text[at]);
+  if (c > ' ' && c < 0x7F && c != '\'') {
+    return std::string{'\'', static_cast<char>(c), '\''};
+  }
+  constexpr std::string_view kHex = "0123456789abcdef";
+  return std::string{'0', 'x', kHex[c >> 4U], kHex[c & 0xFU]};
+}
+
+// "at byte N (shown)": where an error points, offsets counting from 0.
+std::string atByte(std::size_t offset, const std::string& byte) {
+  return "at byte " + std::to_string(offset) + " (" + byte + ")";
+}
+
+// FNV-1a, 64 bits: the checksum of a saved hotel's body. Every step is a bijection of the
+// state, so changing any one byte changes the sum.
+class Checksum {
+ public:
+  void add(std::string_view bytes) noexcept {
+    for (const char c : bytes) {
+      sum_ = (sum_ ^ static_cast<unsigned char>(c)) * 0x100000001B3ULL;
+    }
+  }
+  std::uint64_t value() const noexcept { return sum_; }
+
+ private:
+  std::uint64_t sum_ = 0xCBF29CE484222325ULL;
+};
+
+std::string hex16(std::uint64_t v) {
+  constexpr std::string_view kHex = "0123456789abcdef";
+  std::string out(16, '0');
+  for (std::size_t i = 16; i-- > 0; v >>= 4U) {
+    out[i] = kHex[v & 0xFU];
+  }
+  return out;
+}
+
+// Reads a record front to back, one admission at a time, and says where it went wrong. The
+// text is a whole record, or one admission of a longer text that starts at byte `base` of it.
 class Reader {
  public:
-  explicit Reader(std::string_view text) noexcept : text_(text) {}
+  Reader(std::string_view text, const ReplayLimits& limits, const char* where, std::size_t base = 0,
+         std::uint64_t admitted = 0) noexcept
+      : text_(text), limits_(limits), where_(where), base_(base), admission_(admitted) {}
 
   bool done() const noexcept { return pos_ >= text_.size(); }
 
@@ -65,6 +156,12 @@ class Reader {
   void admitNext(Hotel& hotel) {
     ++admission_;
     start_ = pos_;
+    if (admission_ > limits_.MaxAdmissions) {
+      throw std::length_error(std::string(where_) + ": " +
+                              atByte(base_ + pos_, shown(text_, pos_)) +
+                              ": more admissions than ReplayLimits::MaxAdmissions, " +
+                              std::to_string(limits_.MaxAdmissions));
+    }
     const std::string_view code = field();
     if (code == "g") {
       std::string id = label("a guest's ID");
@@ -102,6 +199,11 @@ class Reader {
     }
   }
 
+  [[noreturn]] void fail(std::size_t at, const std::string& why) const {
+    throw std::invalid_argument(std::string(where_) + ": " + atByte(base_ + at, shown(text_, at)) +
+                                " in admission " + std::to_string(admission_) + ": " + why);
+  }
+
  private:
   bool atEnd() const noexcept { return done() || text_[pos_] == ','; }
 
@@ -125,10 +227,17 @@ class Reader {
   }
 
   // A percent-encoded text up to the next ':' or ',' or the end: the bytes Record keeps as they
-  // are, and %XX for any byte.
+  // are, and %XX for any byte; at most ReplayLimits::MaxLabelBytes of them once decoded.
   std::string label(const char* what) {
     std::string out;
     while (!atEnd() && text_[pos_] != ':') {
+      if (out.size() >= limits_.MaxLabelBytes) {
+        throw std::length_error(std::string(where_) + ": " +
+                                atByte(base_ + pos_, shown(text_, pos_)) + " in admission " +
+                                std::to_string(admission_) + ": " + what +
+                                " is longer than ReplayLimits::MaxLabelBytes, " +
+                                std::to_string(limits_.MaxLabelBytes) + " bytes");
+      }
       const char c = text_[pos_];
       if (c != '%') {
         if (!keptAsIs(static_cast<unsigned char>(c))) {
@@ -162,33 +271,31 @@ class Reader {
     return -1;
   }
 
-  // A decimal number from `min` to `max` (a leading '-' when min is negative), up to the next
-  // ':' or ',' or the end.
-  std::uint64_t magnitude(const char* what, bool negative, std::uint64_t max, const char* range) {
+  // A decimal number up to `max`, up to the next ':' or ',' or the end. An error points at the
+  // byte that is not a digit, or at the digit that takes the number beyond `range`.
+  std::uint64_t magnitude(const char* what, std::uint64_t max, const char* range) {
     const std::size_t first = pos_;
     std::uint64_t value = 0;
-    bool inRange = true;
     while (!atEnd() && text_[pos_] != ':') {
       const char c = text_[pos_];
       if (c < '0' || c > '9') {
-        fail(first, std::string(what) + " must be a decimal number");
+        fail(pos_, std::string(what) + " must be a decimal number");
       }
       const auto digit = static_cast<std::uint64_t>(c - '0');
-      inRange = inRange && value <= (max - digit) / 10;
-      value = inRange ? value * 10 + digit : value;
+      if (value > (max - digit) / 10) {
+        fail(pos_, std::string(what) + " must be " + range);
+      }
+      value = value * 10 + digit;
       ++pos_;
     }
     if (pos_ == first) {
-      fail(first, std::string(what) + " must be a decimal number");
-    }
-    if (!inRange) {
-      fail(first - (negative ? 1 : 0), std::string(what) + " must be " + range);
+      fail(pos_, std::string(what) + " must be a decimal number");
     }
     return value;
   }
 
   std::uint64_t unsignedNumber(const char* what) {
-    return magnitude(what, false, std::numeric_limits<std::uint64_t>::max(),
+    return magnitude(what, std::numeric_limits<std::uint64_t>::max(),
                      "from 0 to 18446744073709551615");
   }
 
@@ -196,21 +303,115 @@ class Reader {
     const bool negative = !done() && text_[pos_] == '-';
     pos_ += negative ? 1 : 0;
     constexpr auto kTop = std::uint64_t{1} << 63U;  // -(-2^63): the largest magnitude
-    const std::uint64_t m = magnitude(what, negative, negative ? kTop : kTop - 1,
+    const std::uint64_t m = magnitude(what, negative ? kTop : kTop - 1,
                                       "from -9223372036854775808 to 9223372036854775807");
     return negative ? static_cast<std::int64_t>(~m + 1) : static_cast<std::int64_t>(m);
   }
 
-  [[noreturn]] void fail(std::size_t at, const std::string& why) const {
-    throw std::invalid_argument("brenlow::Hotel::Replay: at byte " + std::to_string(at) +
-                                " (admission " + std::to_string(admission_) + "): " + why);
-  }
-
   std::string_view text_;
+  const ReplayLimits& limits_;
+  const char* where_;
+  std::size_t base_;
   std::size_t pos_ = 0;
   std::size_t start_ = 0;
-  std::size_t admission_ = 0;  // 1 for the first admitted party (0 is the founders)
+  std::uint64_t admission_;  // 1 for the first admitted party (0 is the founders)
 };
+
+constexpr const char* kReplay = "brenlow::Hotel::Replay";
+constexpr const char* kLoad = "brenlow::Hotel::Load";
+constexpr std::string_view kMagic = "brenlow-record ";
+constexpr std::uint64_t kVersion = 1;
+
+// The header of a saved hotel, read from its first line: what it promises of the body.
+struct Header {
+  std::uint64_t admissions = 0;
+  std::uint64_t checksum = 0;
+  std::size_t bytes = 0;  // the header's bytes, its line end included: where the body starts
+};
+
+[[noreturn]] void loadFails(std::size_t at, const std::string& byte, const std::string& why) {
+  throw std::invalid_argument(std::string(kLoad) + ": " + atByte(at, byte) + ": " + why);
+}
+
+Header readHeader(std::istream& in, const ReplayLimits& limits) {
+  // The first line, up to a length no header reaches (a missing line end is not read far).
+  constexpr std::size_t kMost = 96;
+  std::string line;
+  int c = 0;
+  while (line.size() <= kMost && (c = in.get()) != std::char_traits<char>::eof() && c != '\n') {
+    line += static_cast<char>(c);
+  }
+  const char* form =
+      "a saved hotel starts with the line 'brenlow-record <version> <admissions> "
+      "<checksum>'";
+  if (line.size() > kMost) {
+    loadFails(kMost, shown(line, kMost), form);
+  }
+  Header header;
+  header.bytes = line.size() + (c == '\n' ? 1 : 0);
+  if (!line.empty() && line.back() == '\r') {
+    line.pop_back();
+  }
+  std::size_t pos = 0;
+  for (; pos < kMagic.size(); ++pos) {
+    if (pos >= line.size() || line[pos] != kMagic[pos]) {
+      loadFails(pos, shown(line, pos), form);
+    }
+  }
+  // A decimal field up to the next space or the line's end.
+  const auto number = [&](const char* what) {
+    const std::size_t first = pos;
+    std::uint64_t value = 0;
+    for (; pos < line.size() && line[pos] != ' '; ++pos) {
+      const char d = line[pos];
+      const auto digit = static_cast<std::uint64_t>(d - '0');
+      if (d < '0' || d > '9' || value > (std::numeric_limits<std::uint64_t>::max() - digit) / 10) {
+        loadFails(pos, shown(line, pos),
+                  std::string(what) + " must be a decimal number below 2^64");
+      }
+      value = value * 10 + digit;
+    }
+    if (pos == first) {
+      loadFails(pos, shown(line, pos), form);
+    }
+    return value;
+  };
+  const std::size_t versionAt = pos;
+  const std::uint64_t version = number("the version");
+  if (version != kVersion) {
+    loadFails(versionAt, shown(line, versionAt),
+              "version " + std::to_string(version) + ", and this reads version " +
+                  std::to_string(kVersion));
+  }
+  if (pos >= line.size()) {
+    loadFails(pos, shown(line, pos), form);
+  }
+  ++pos;
+  const std::size_t countAt = pos;
+  header.admissions = number("the number of admissions");
+  if (header.admissions > limits.MaxAdmissions) {
+    throw std::length_error(std::string(kLoad) + ": " + atByte(countAt, shown(line, countAt)) +
+                            ": the header promises " + std::to_string(header.admissions) +
+                            " admissions, more than ReplayLimits::MaxAdmissions, " +
+                            std::to_string(limits.MaxAdmissions));
+  }
+  if (pos >= line.size()) {
+    loadFails(pos, shown(line, pos), form);
+  }
+  ++pos;
+  for (std::size_t i = 0; i < 16; ++i, ++pos) {
+    const char h = pos < line.size() ? line[pos] : ' ';
+    const int digit = h >= '0' && h <= '9' ? h - '0' : h >= 'a' && h <= 'f' ? h - 'a' + 10 : -1;
+    if (digit < 0) {
+      loadFails(pos, shown(line, pos), "the checksum is 16 lower-case hexadecimal digits");
+    }
+    header.checksum = (header.checksum << 4U) | static_cast<std::uint64_t>(digit);
+  }
+  if (pos != line.size()) {
+    loadFails(pos, shown(line, pos), "the header ends after the checksum");
+  }
+  return header;
+}
 
 }  // namespace
 
@@ -218,38 +419,147 @@ std::string Hotel::Record() const {
   std::string out;
   // Room for a short record of every party at once: most fit, and the rest grows as usual.
   out.reserve(16 * ledger_->arrivals.size());
-  const auto& filed = ledger_->filed;
-  auto next = filed.begin();
-  for (const Arrival& a : ledger_->arrivals) {
-    const PartyKind kind = a.Kind();
-    if (kind == PartyKind::FoundingResidents) {
-      continue;
-    }
-    if (!out.empty()) {
-      out += ',';
-    }
-    out += "gbif"[static_cast<int>(kind) - 1];
-    out += ':';
-    appendEncoded(out, std::string_view(a.Label()).substr(labelPrefix(kind).size()));
-    if (kind == PartyKind::Bus) {
-      out += ':';
-      appendUnsigned(out, *a.Members());
-    } else if (kind == PartyKind::Guest && next != filed.end() && next->idx == a.idx()) {
-      out += ':';
-      appendEncoded(out, next->kind);
-      out += ':';
-      appendSigned(out, next->vcpu);
-      out += ':';
-      appendSigned(out, next->memMB);
-      ++next;
-    }
+  Writer writer(*ledger_);
+  for (std::size_t i = 1; i < ledger_->arrivals.size(); ++i) {
+    writer.append(out, i);
   }
   return out;
 }
 
-Hotel Hotel::Replay(std::string_view record) {
+void Hotel::Save(std::ostream& out) const {
+  // The checksum first, from the admissions written one at a time, then the header and the
+  // admissions again, in blocks: the whole text is never held.
+  const std::size_t n = ledger_->arrivals.size();
+  Checksum sum;
+  std::string block;
+  Writer first(*ledger_);
+  for (std::size_t i = 1; i < n; ++i) {
+    block.clear();
+    first.append(block, i);
+    sum.add(block);
+  }
+  block = std::string(kMagic) + std::to_string(kVersion) + ' ' + std::to_string(n - 1) + ' ' +
+          hex16(sum.value()) + '\n';
+  constexpr std::size_t kBlock = 64 << 10;
+  Writer second(*ledger_);
+  for (std::size_t i = 1; i < n; ++i) {
+    second.append(block, i);
+    if (block.size() >= kBlock) {
+      out.write(block.data(), static_cast<std::streamsize>(block.size()));
+      block.clear();
+    }
+  }
+  block += '\n';
+  out.write(block.data(), static_cast<std::streamsize>(block.size()));
+}
+
+Hotel Hotel::Load(std::istream& in, const ReplayLimits& limits) {
+  const Header header = readHeader(in, limits);
   Hotel hotel = New();
-  Reader reader(record);
+  Checksum sum;
+  std::string piece;                   // the admission being read
+  std::size_t offset = header.bytes;   // of the next byte
+  std::size_t pieceAt = header.bytes;  // where the admission being read starts
+  std::uint64_t admitted = 0;
+  bool afterComma = false;
+  // An admission's text is bounded by the limit on labels: a guest has two, escaped 3 bytes
+  // a byte, and a few numbers.
+  const std::uint64_t most = limits.MaxLabelBytes > (std::uint64_t{1} << 40U)
+                                 ? std::uint64_t{1} << 42U
+                                 : 6 * limits.MaxLabelBytes + 128;
+  const auto admitPiece = [&] {
+    if (admitted == header.admissions) {
+      loadFails(pieceAt, shown(piece, 0),
+                "more admissions than the header's " + std::to_string(header.admissions));
+    }
+    if (piece.empty()) {
+      loadFails(pieceAt, shown(piece, 0),
+                afterComma || admitted > 0
+                    ? "an admission is g:<id>, b:<label>:<k>, i:<label> or f:<label>"
+                    : "the body is empty, where the header promises admissions");
+    }
+    Reader reader(piece, limits, kLoad, pieceAt, admitted);
+    reader.admitNext(hotel);
+    ++admitted;
+    piece.clear();
+  };
+  // The line end after the body: "\n", or "\r\n"; nothing may follow it.
+  enum class End { Open, SawReturn, Closed } end = End::Open;
+  char buffer[1 << 14];
+  for (;;) {
+    in.read(buffer, sizeof buffer);
+    const auto got = static_cast<std::size_t>(in.gcount());
+    if (got == 0) {
+      break;
+    }
+    for (std::size_t i = 0; i < got; ++i, ++offset) {
+      const char c = buffer[i];
+      const auto byte = [&c] { return shown(std::string_view(&c, 1), 0); };
+      if (end != End::Open) {
+        if (end == End::SawReturn && c == '\n') {
+          end = End::Closed;
+          continue;
+        }
+        loadFails(offset, byte(), "bytes after the end of the record's line");
+      }
+      if (c == ',') {
+        admitPiece();
+        sum.add(",");
+        afterComma = true;
+        pieceAt = offset + 1;
+      } else if (c == '\n' || c == '\r') {
+        if (afterComma && piece.empty()) {
+          loadFails(offset, byte(),
+                    "the record ends with a comma, where an admission should follow");
+        }
+        if (!piece.empty() || header.admissions != 0) {
+          admitPiece();
+        }
+        end = c == '\r' ? End::SawReturn : End::Closed;
+      } else {
+        if (piece.size() >= most) {
+          throw std::length_error(std::string(kLoad) + ": " + atByte(offset, byte()) +
+                                  ": an admission longer than ReplayLimits::MaxLabelBytes, " +
+                                  std::to_string(limits.MaxLabelBytes) + " bytes, allows");
+        }
+        piece += c;
+        sum.add(std::string_view(&c, 1));
+        afterComma = false;
+      }
+    }
+  }
+  if (end == End::SawReturn) {
+    loadFails(offset, "the end", "a line end is \"\\n\" or \"\\r\\n\", not \"\\r\" alone");
+  }
+  if (end == End::Open && (!piece.empty() || afterComma || header.admissions != 0)) {
+    if (afterComma && piece.empty()) {
+      loadFails(offset, "the end",
+                "the record ends with a comma, where an admission should follow");
+    }
+    admitPiece();  // the last line end is optional
+  }
+  if (admitted != header.admissions) {
+    loadFails(offset, "the end",
+              "the header promised " + std::to_string(header.admissions) + " admissions and " +
+                  std::to_string(admitted) + " came");
+  }
+  if (sum.value() != header.checksum) {
+    loadFails(offset, "the end",
+              "the body's checksum is " + hex16(sum.value()) + ", and the header says " +
+                  hex16(header.checksum));
+  }
+  return hotel;
+}
+
+Hotel Hotel::Replay(std::string_view record, const ReplayLimits& limits) {
+  // One line end after the record, as editors and echo write it, is not part of it.
+  if (record.size() >= 2 && record.substr(record.size() - 2) == "\r\n") {
+    record.remove_suffix(2);
+  } else if (!record.empty() && record.back() == '\n') {
+    record.remove_suffix(1);
+  }
+  Hotel hotel = New();
+  Reader reader(record, limits, kReplay);
   while (!reader.done()) {
     reader.admitNext(hotel);
   }

@@ -11,6 +11,11 @@ std::atomic<bool> armed{false};
 std::atomic<bool> reached{false};
 std::atomic<std::uint64_t> untilFailure{0};
 std::atomic<std::uint64_t> made{0};
+std::atomic<std::size_t> live{0};
+
+// Every block carries its size in a header in front of it: one maximal alignment, or the
+// block's own alignment when that is larger.
+constexpr std::size_t kHeader = alignof(std::max_align_t);
 
 // True when this allocation is the one that must fail.
 bool failsNow() noexcept {
@@ -26,20 +31,51 @@ bool failsNow() noexcept {
   return true;
 }
 
-void* allocate(std::size_t size) noexcept {
-  if (failsNow()) {
+// Records `size` in the header of `block` and returns the memory after the header.
+void* track(void* block, std::size_t header, std::size_t size) noexcept {
+  if (block == nullptr) {
     return nullptr;
   }
-  return std::malloc(size == 0 ? 1 : size);
+  void* p = static_cast<char*>(block) + header;
+  static_cast<std::size_t*>(p)[-1] = size;
+  live.fetch_add(size, std::memory_order_relaxed);
+  return p;
+}
+
+// Forgets the block whose memory starts at `p` and returns where malloc placed it.
+void* untrack(void* p, std::size_t header) noexcept {
+  live.fetch_sub(static_cast<std::size_t*>(p)[-1], std::memory_order_relaxed);
+  return static_cast<char*>(p) - header;
+}
+
+void* allocate(std::size_t size) noexcept {
+  if (failsNow() || size > static_cast<std::size_t>(-1) - kHeader) {
+    return nullptr;
+  }
+  return track(std::malloc(size + kHeader), kHeader, size);
 }
 
 void* allocateAligned(std::size_t size, std::align_val_t alignment) noexcept {
-  if (failsNow()) {
+  const std::size_t header =
+      static_cast<std::size_t>(alignment) > kHeader ? static_cast<std::size_t>(alignment) : kHeader;
+  if (failsNow() || size > static_cast<std::size_t>(-1) - 2 * header) {
     return nullptr;
   }
-  const auto align = static_cast<std::size_t>(alignment);
-  const std::size_t rounded = (size + align - 1) / align * align;
-  return std::aligned_alloc(align, rounded == 0 ? align : rounded);
+  const std::size_t rounded = (size + 2 * header - 1) / header * header;
+  return track(std::aligned_alloc(header, rounded), header, size);
+}
+
+void release(void* p) noexcept {
+  if (p != nullptr) {
+    std::free(untrack(p, kHeader));
+  }
+}
+
+void releaseAligned(void* p, std::align_val_t alignment) noexcept {
+  if (p != nullptr) {
+    const auto align = static_cast<std::size_t>(alignment);
+    std::free(untrack(p, align > kHeader ? align : kHeader));
+  }
 }
 
 }  // namespace
@@ -62,10 +98,16 @@ std::uint64_t allocations() noexcept {
   return made.load(std::memory_order_relaxed);
 }
 
+std::size_t liveBytes() noexcept {
+  return live.load(std::memory_order_relaxed);
+}
+
 }  // namespace testing_support::failing_allocator
 
 using testing_support::failing_allocator::allocate;
 using testing_support::failing_allocator::allocateAligned;
+using testing_support::failing_allocator::release;
+using testing_support::failing_allocator::releaseAligned;
 
 void* operator new(std::size_t size) {
   if (void* p = allocate(size)) {
@@ -97,34 +139,58 @@ void* operator new[](std::size_t size, std::align_val_t alignment) {
   return operator new(size, alignment);
 }
 
+void* operator new(std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept {
+  return allocateAligned(size, alignment);
+}
+
+void* operator new[](std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept {
+  return allocateAligned(size, alignment);
+}
+
 void operator delete(void* p) noexcept {
-  std::free(p);
+  release(p);
 }
 
 void operator delete[](void* p) noexcept {
-  std::free(p);
+  release(p);
 }
 
 void operator delete(void* p, std::size_t) noexcept {
-  std::free(p);
+  release(p);
 }
 
 void operator delete[](void* p, std::size_t) noexcept {
-  std::free(p);
+  release(p);
 }
 
-void operator delete(void* p, std::align_val_t) noexcept {
-  std::free(p);
+void operator delete(void* p, const std::nothrow_t&) noexcept {
+  release(p);
 }
 
-void operator delete[](void* p, std::align_val_t) noexcept {
-  std::free(p);
+void operator delete[](void* p, const std::nothrow_t&) noexcept {
+  release(p);
 }
 
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept {
-  std::free(p);
+void operator delete(void* p, std::align_val_t alignment) noexcept {
+  releaseAligned(p, alignment);
 }
 
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept {
-  std::free(p);
+void operator delete[](void* p, std::align_val_t alignment) noexcept {
+  releaseAligned(p, alignment);
+}
+
+void operator delete(void* p, std::size_t, std::align_val_t alignment) noexcept {
+  releaseAligned(p, alignment);
+}
+
+void operator delete[](void* p, std::size_t, std::align_val_t alignment) noexcept {
+  releaseAligned(p, alignment);
+}
+
+void operator delete(void* p, std::align_val_t alignment, const std::nothrow_t&) noexcept {
+  releaseAligned(p, alignment);
+}
+
+void operator delete[](void* p, std::align_val_t alignment, const std::nothrow_t&) noexcept {
+  releaseAligned(p, alignment);
 }

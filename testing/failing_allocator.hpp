@@ -1,10 +1,13 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
-// Replaces the global operator new and delete of the test program that links it, so that a
-// test can make one chosen allocation fail with std::bad_alloc. Unarmed, every allocation
-// simply goes to malloc. For single-threaded use: the counter is shared by all threads.
+// Replaces the global operator new and delete of the program that links it (a test program or
+// a benchmark), so that a test can make one chosen allocation fail with std::bad_alloc and a
+// benchmark can read the bytes the program holds. Unarmed, every allocation goes to malloc,
+// behind a small header that records its size. Counters are atomic; arming is meant for one
+// thread at a time.
 namespace testing_support::failing_allocator {
 
 // From now on, allocation number `n` (0 for the very next one) throws std::bad_alloc (or returns
@@ -17,5 +20,9 @@ void disarm() noexcept;
 bool failed() noexcept;
 // Allocations asked for since the program started, failed ones included.
 std::uint64_t allocations() noexcept;
+// Bytes the program holds from operator new (the sizes it asked for, spare vector capacity
+// included; not malloc's own overhead): the same on every run of one build, whatever malloc did
+// before.
+std::size_t liveBytes() noexcept;
 
 }  // namespace testing_support::failing_allocator

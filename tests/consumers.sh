@@ -6,7 +6,7 @@
 #  3. examples/rooms builds with find_package(brenlow 0.2) and its table matches both the rows
 #     derived by hand (examples/rooms/expected.txt) and, for every room, the reference walk
 #     (ROOMS_WALK); the same source builds with g++ and pkg-config, whose Cflags alone select
-#     C++20;
+#     C++20; examples/shared_hotel builds the same way and its readers never see a torn hotel;
 #  4. a parent project that adds this repository with add_subdirectory, or with FetchContent
 #     from the local path, gets brenlow::ledger and nothing else;
 #  5. the README's example is examples/hello/hello.cpp as it stands, builds with
@@ -55,8 +55,10 @@ bin/skarde
 include/brenlow/export.hpp
 include/brenlow/hotel.hpp
 include/brenlow/pairing.hpp
+include/brenlow/party_kind.hpp
 include/brenlow/placer.hpp
 include/brenlow/request.hpp
+include/brenlow/shared_hotel.hpp
 include/brenlow/stack_index.hpp
 include/brenlow/transform.hpp
 include/brenlow/version.hpp
@@ -106,6 +108,14 @@ export PKG_CONFIG_PATH="$prefix/$libdir/pkgconfig"
 quietly g++ "$source/examples/rooms/rooms.cpp" $(pkg-config --cflags --libs brenlow) \
   -o "$scratch/rooms-pc" || fail "the rooms example does not build with pkg-config"
 "$scratch/rooms-pc" | cmp - "$scratch/rooms.txt" || fail "the pkg-config build prints another table"
+
+# 3b. A hotel shared by threads, through the installed <brenlow/shared_hotel.hpp>.
+quietly cmake -S "$source/examples/shared_hotel" -B "$scratch/shared_hotel" "${generator[@]}" \
+  -DCMAKE_PREFIX_PATH="$prefix" || fail "the shared hotel example does not configure"
+quietly cmake --build "$scratch/shared_hotel" || fail "the shared hotel example does not build"
+"$scratch/shared_hotel/shared_hotel" |
+  cmp - <(echo "100 guests admitted beside 3 readers; reads that saw a torn hotel: 0") ||
+  fail "the shared hotel example saw a torn hotel, or printed something else"
 
 # 4. As a subproject.
 for how in add_subdirectory fetchcontent; do

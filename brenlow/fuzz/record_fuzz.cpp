@@ -1,10 +1,13 @@
-// Fuzz target for the reader of hotel records: any bytes either replay into a hotel or are
-// refused with std::invalid_argument, never anything else; and a hotel that replayed writes a
-// record that replays into the same hotel and the same record again.
+// Fuzz target for the readers of hotel records and saved hotels, under small limits: any bytes
+// either replay into a hotel or are refused with std::invalid_argument or std::length_error,
+// never anything else, and the same for the same bytes read as a saved file; a hotel that
+// replayed writes a record that replays into the same hotel and the same record again, and
+// saves a file that loads into it.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -18,6 +21,9 @@ namespace {
   std::abort();
 }
 
+// Small enough that no input takes much memory, large enough for every kind of record.
+constexpr brenlow::ReplayLimits kLimits{2000, 256};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -25,11 +31,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string record;
   std::size_t parties = 0;
   try {
-    const brenlow::Hotel hotel = brenlow::Hotel::Replay(text);
+    std::istringstream file{std::string(text)};
+    static_cast<void>(brenlow::Hotel::Load(file, kLimits));
+  } catch (const std::invalid_argument&) {
+  } catch (const std::length_error&) {
+  }
+  std::string saved;
+  try {
+    const brenlow::Hotel hotel = brenlow::Hotel::Replay(text, kLimits);
     record = hotel.Record();
     parties = hotel.Arrivals().size();
+    std::ostringstream out;
+    hotel.Save(out);
+    saved = out.str();
   } catch (const std::invalid_argument&) {
     return 0;
+  } catch (const std::length_error&) {
+    return 0;
+  }
+  std::istringstream file(saved);
+  if (brenlow::Hotel::Load(file, kLimits).Record() != record) {
+    broken("a saved hotel that loads into another", saved);
   }
   const brenlow::Hotel again = brenlow::Hotel::Replay(record);
   if (again.Record() != record) {

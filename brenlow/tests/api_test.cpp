@@ -4,12 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <limits>
+#include <map>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -52,32 +56,85 @@ TEST(Sizes, InfiniteAndMembersTellEveryPartyApart) {
   EXPECT_EQ(h.Arrivals()[7].Kind(), PartyKind::InfiniteBuses);
 }
 
-TEST(CheckedRoomOf, RefusesOnlyMembersAFinitePartyLacks) {
+// A checked answer is the member's own room, or an exception that says why not: out_of_range
+// for a member a finite party lacks, overflow_error for a room that passed 2^64 (in the seating,
+// a later renumbering or a fleet's fold) and so names another member's room. Rooms worked out
+// by hand: after bus:blue (3), bus:none (0), guest:alice, inf-bus:ghost and inf-buses:fleet, a
+// founder m sits in 4(m + 4), ghost's member m in 4m + 2 and the fleet's member m in 2m + 1.
+TEST(CheckedRoomOf, AnswersOnlyTheMembersOwnRoom) {
   Hotel h = Hotel::New();
   const Arrival& blue = h.AddBus("blue", 3);
   const Arrival& empty = h.AddBus("none", 0);
   const Arrival& alice = h.AddGuest(Request{"alice", "", 0, 0});
   const Arrival& ghost = h.AddInfiniteBus("ghost");
-  EXPECT_EQ(blue.CheckedRoomOf(2), blue.RoomOf(2));
-  EXPECT_EQ(alice.CheckedRoomOf(0), alice.RoomOf(0));
-  EXPECT_EQ(ghost.CheckedRoomOf(kMax), ghost.RoomOf(kMax));
-  EXPECT_EQ(h.Arrivals()[0].CheckedRoomOf(kMax), h.Arrivals()[0].RoomOf(kMax));
-  struct Refused {
+  const InfiniteBuses fleet = h.AddInfiniteBuses("fleet");
+  const Arrival& founders = h.Arrivals()[0];
+  constexpr std::uint64_t kQuarter = std::uint64_t{1} << 62U;
+  struct Sound {
     const Arrival* party;
     std::uint64_t member;
+    std::uint64_t room;
+  };
+  const Sound sound[] = {
+      {&blue, 2, 12},
+      {&alice, 0, 0},
+      {&founders, kQuarter - 5, kMax - 3},
+      {&ghost, kQuarter - 1, kMax - 1},
+  };
+  for (const Sound& c : sound) {
+    SCOPED_TRACE(c.party->Label() + " member " + std::to_string(c.member));
+    EXPECT_EQ(c.party->CheckedRoomOf(c.member), c.room);
+    EXPECT_EQ(h.WhoIsInRoom(c.room), (Occupant{c.party->Label(), c.member, c.party->idx()}));
+  }
+  EXPECT_EQ(fleet.CheckedSeatRoom(2, 3), 37U);
+
+  struct Refused {
+    std::function<std::uint64_t()> ask;
+    bool overflow;  // overflow_error, or else out_of_range
     std::string message;
   };
   const Refused refused[] = {
-      {&blue, 3, "bus:blue has 3 members (0 to 2), so no member 3"},
-      {&blue, kMax, "bus:blue has 3 members (0 to 2), so no member 18446744073709551615"},
-      {&alice, 1, "guest:alice has 1 members (0 to 0), so no member 1"},
-      {&empty, 0, "bus:none has no members, so no member 0"},
+      {[&] { return blue.CheckedRoomOf(3); }, false,
+       "bus:blue has 3 members (0 to 2), so no member 3"},
+      {[&] { return blue.CheckedRoomOf(kMax); }, false,
+       "bus:blue has 3 members (0 to 2), so no member 18446744073709551615"},
+      {[&] { return alice.CheckedRoomOf(1); }, false,
+       "guest:alice has 1 members (0 to 0), so no member 1"},
+      {[&] { return empty.CheckedRoomOf(0); }, false, "bus:none has no members, so no member 0"},
+      {[&] { return founders.CheckedRoomOf(kQuarter - 4); }, true,
+       "founding-residents: the room of member 4611686018427387900 passed 2^64 and wrapped to "
+       "0, which is not this member's"},
+      {[&] { return ghost.CheckedRoomOf(kQuarter); }, true,
+       "inf-bus:ghost: the room of member 4611686018427387904 passed 2^64 and wrapped to 2, "
+       "which is not this member's"},
+      {[&] { return ghost.CheckedRoomOf(kMax); }, true,
+       "inf-bus:ghost: the room of member 18446744073709551615 passed 2^64 and wrapped to "
+       "18446744073709551614, which is not this member's"},
+      // The fold fits (s = bus + seat = 2^32 - 1, so s(s + 1) < 2^64) and gives member 2^63,
+      // whose room 2^64 + 1 wraps.
+      {[&] {
+         return fleet.CheckedSeatRoom((std::uint64_t{1} << 31U) - 1, std::uint64_t{1} << 31U);
+       },
+       true,
+       "inf-buses:fleet: bus 2147483647, seat 2147483648 (member 9223372036854775808): the room "
+       "passed 2^64 and wrapped to 1, which is not this seat's"},
+      // s = 2^32: s(s + 1) passes 2^64 before it is halved.
+      {[&] { return fleet.CheckedSeatRoom(std::uint64_t{1} << 32U, 0); }, true,
+       "inf-buses:fleet: bus 4294967296, seat 0: the fold of (bus, seat) into one member passed "
+       "2^64 and wrapped"},
+      {[&] { return fleet.CheckedSeatRoom(kMax, 0); }, true,
+       "inf-buses:fleet: bus 18446744073709551615, seat 0: the fold of (bus, seat) into one "
+       "member passed 2^64 and wrapped"},
   };
   for (const Refused& r : refused) {
     try {
-      static_cast<void>(r.party->CheckedRoomOf(r.member));
+      static_cast<void>(r.ask());
       ADD_FAILURE() << r.message << ": not refused";
+    } catch (const std::overflow_error& e) {
+      EXPECT_TRUE(r.overflow) << e.what();
+      EXPECT_EQ(std::string_view(e.what()), r.message);
     } catch (const std::out_of_range& e) {
+      EXPECT_FALSE(r.overflow) << e.what();
       EXPECT_EQ(std::string_view(e.what()), r.message);
     }
   }
@@ -141,6 +198,12 @@ TEST(Occupants, NameTheirPartyByIndexAndFindTheNewestByLabel) {
   EXPECT_EQ(h.Find("founding-residents"), &h.Arrivals()[0]);
   EXPECT_EQ(h.Find("dup"), nullptr) << "the label, prefix and all";
   EXPECT_EQ(h.Find(""), nullptr);
+  // The index the first Find built follows every admission after it.
+  const Arrival& third = h.AddBus("dup", 2);
+  const Arrival& fresh = h.AddInfiniteBus("new");
+  EXPECT_EQ(h.Find("bus:dup"), &third);
+  EXPECT_EQ(h.Find("inf-bus:new"), &fresh);
+  EXPECT_EQ(h.Find(std::string("bus:") + "dup"), &third) << "a key that views other text";
 }
 
 // The occupant is named from one 16-byte record per party: its label's text, and its length
@@ -256,6 +319,99 @@ TEST(MovingAHotel, KeepsItsArrivalsWhereTheyAreWhereverItGoes) {
   expectWalkthrough(holder.hotel);
 }
 
+// An empty hotel, made by default or moved from, answers as a new one and admits; moves never
+// throw, so containers move hotels freely, and the containers that need a default hotel work.
+TEST(EmptyHotels, DefaultAndMovedFromHotelsAnswerAndAdmit) {
+  static_assert(std::is_nothrow_move_constructible_v<Hotel>);
+  static_assert(std::is_nothrow_move_assignable_v<Hotel>);
+  const Occupant founder12{"founding-residents", 12, 0};
+  const Hotel made;
+  EXPECT_EQ(made.WhoIsInRoom(12), founder12);
+
+  Hotel h = Hotel::New();
+  admitWalkthrough(h);
+  Hotel moved = std::move(h);
+  expectWalkthrough(moved);
+  // Moved from: the founding residents alone.
+  ASSERT_EQ(h.Arrivals().size(), 1U);  // NOLINT(bugprone-use-after-move): the point of the test
+  EXPECT_EQ(h.WhoIsInRoom(12), founder12);
+  EXPECT_EQ(h.RoomOf(0, 7), 7U);
+  EXPECT_EQ(h.Find("guest:alice"), nullptr);
+  EXPECT_EQ(h.Record(), "");
+  EXPECT_EQ(h.Clone().WhoIsInRoom(12), founder12);
+  admitWalkthrough(h);
+  expectWalkthrough(h);
+  expectWalkthrough(moved);
+
+  // Two hotels moved from share nothing they can see: one admits, the other stays empty.
+  Hotel first = std::move(h);
+  Hotel second = std::move(moved);
+  h.AddGuest(Request{"solo", "", 0, 0});
+  EXPECT_EQ(h.WhoIsInRoom(0), (Occupant{"guest:solo", 0, 1}));
+  EXPECT_EQ(moved.WhoIsInRoom(12), founder12);
+  moved = std::move(first);
+  expectWalkthrough(moved);
+  expectWalkthrough(second);
+
+  std::map<std::string, Hotel> byName;
+  byName["east"].AddBus("blue", 3);
+  EXPECT_EQ(byName["east"].WhoIsInRoom(2), (Occupant{"bus:blue", 2, 1}));
+  EXPECT_EQ(byName["west"].WhoIsInRoom(2), (Occupant{"founding-residents", 2, 0}));
+  std::vector<Hotel> hotels(2);
+  hotels.resize(5);
+  hotels.emplace_back();
+  admitWalkthrough(hotels[5]);
+  expectWalkthrough(hotels[5]);
+  EXPECT_EQ(hotels[4].WhoIsInRoom(12), founder12);
+}
+
+// A clone answers every query as its original, and the two go their own ways after it.
+TEST(Clone, AnswersAsTheOriginalAndThenGoesItsOwnWay) {
+  Hotel h = Hotel::New();
+  admitWalkthrough(h);
+  h.AddBus(std::string(40, 'x'), kMax);
+  const Hotel copy = h.Clone();
+  EXPECT_EQ(copy.Record(), h.Record());
+  ASSERT_EQ(copy.Transforms().size(), h.Transforms().size());
+  for (std::size_t p = 0; p < h.Arrivals().size(); ++p) {
+    EXPECT_EQ(copy.Transforms()[p]->Name(), h.Transforms()[p]->Name());
+    EXPECT_EQ(copy.Arrivals()[p].placer().Describe(), h.Arrivals()[p].placer().Describe());
+    EXPECT_NE(&copy.Arrivals()[p], &h.Arrivals()[p]) << "contents of its own";
+  }
+  for (const std::uint64_t room : {std::uint64_t{0}, std::uint64_t{12}, std::uint64_t{37}, kMax}) {
+    EXPECT_EQ(copy.WhoIsInRoom(room).Index, h.WhoIsInRoom(room).Index) << "room " << room;
+    EXPECT_EQ(copy.WhoIsInRoom(room).Member, h.WhoIsInRoom(room).Member) << "room " << room;
+  }
+  EXPECT_EQ(copy.Arrivals()[1].GuestRequest()->MemMB, 4096);
+  EXPECT_EQ(copy.Find("guest:alice"), &copy.Arrivals()[1]);
+  h.AddGuest(Request{"later", "", 0, 0});
+  EXPECT_EQ(copy.Arrivals().size(), 6U);
+  EXPECT_EQ(copy.Arrivals()[1].RoomOf(0), h.Arrivals()[1].RoomOf(0) - 1);
+}
+
+// What a caller prints: an occupant as the program writes one, a kind as its labels name it, a
+// placement with its wrap said.
+TEST(Printing, OccupantsKindsAndPlacementsPrintAsTheProgramWritesThem) {
+  const auto printed = [](const auto& value) {
+    std::ostringstream out;
+    out << value;
+    return out.str();
+  };
+  EXPECT_EQ(printed(Occupant{"bus:blue", 1, 2}), "bus:blue#1");
+  EXPECT_EQ(printed(Occupant{"", 0, 0}), "#0");
+  EXPECT_EQ(printed(PartyKind::FoundingResidents), "founding-residents");
+  EXPECT_EQ(printed(PartyKind::Guest), "guest");
+  EXPECT_EQ(printed(PartyKind::Bus), "bus");
+  EXPECT_EQ(printed(PartyKind::InfiniteBus), "inf-bus");
+  EXPECT_EQ(printed(PartyKind::InfiniteBuses), "inf-buses");
+  EXPECT_EQ(printed(Placement{37, false}), "37");
+  EXPECT_EQ(printed(Placement{kMax, true}), "18446744073709551615 (wrapped)");
+  Hotel h = Hotel::New();
+  admitWalkthrough(h);
+  EXPECT_EQ(printed(h.WhoIsInRoom(12)), "guest:alice#0");
+  EXPECT_EQ(printed(h.Arrivals()[3].Kind()), "inf-bus");
+}
+
 // Records written by hand from the format: the walkthrough's admissions as the explorer's link
 // gives them, labels that need escaping, a guest's whole request.
 TEST(Record, WritesTheAdmissionsAsTheExplorersLinkHoldsThem) {
@@ -289,49 +445,62 @@ TEST(Replay, GivesBackTheHotelItWasRecordedFrom) {
   EXPECT_EQ(Hotel::Replay("").Arrivals().size(), 1U);
 }
 
+// Each error names the offset (from 0) and the byte it points at, the one that is wrong: 'x'
+// when printable, 0x0a when not, "the end" past the last.
 TEST(Replay, RefusesMalformedTextSayingWhereAndWhy) {
   struct Case {
     std::string_view record;
     std::string_view message;
   };
   const Case cases[] = {
-      {"x:a", "at byte 0 (admission 1): an admission starts with g:, b:, i: or f:"},
+      {"x:a", "at byte 0 ('x') in admission 1: an admission starts with g:, b:, i: or f:"},
       {"g",
-       "at byte 0 (admission 1): an admission is g:<id>, b:<label>:<k>, i:<label> or f:<label>"},
+       "at byte 0 ('g') in admission 1: an admission is g:<id>, b:<label>:<k>, i:<label> or "
+       "f:<label>"},
       {",g:a",
-       "at byte 0 (admission 1): an admission is g:<id>, b:<label>:<k>, i:<label> or f:<label>"},
+       "at byte 0 (',') in admission 1: an admission is g:<id>, b:<label>:<k>, i:<label> or "
+       "f:<label>"},
       {"g:a,",
-       "at byte 4 (admission 1): the record ends with a comma, where an admission should follow"},
+       "at byte 4 (the end) in admission 1: the record ends with a comma, where an admission "
+       "should follow"},
       {"g:a,,g:b",
-       "at byte 4 (admission 2): an admission is g:<id>, b:<label>:<k>, i:<label> or f:<label>"},
-      {"b:blue", "at byte 6 (admission 1): a bus is b:<label>:<k>"},
-      {"b:blue:", "at byte 7 (admission 1): a bus's size must be a decimal number"},
-      {"b:blue:-1", "at byte 7 (admission 1): a bus's size must be a decimal number"},
-      {"b:blue:3x", "at byte 7 (admission 1): a bus's size must be a decimal number"},
+       "at byte 4 (',') in admission 2: an admission is g:<id>, b:<label>:<k>, i:<label> or "
+       "f:<label>"},
+      {"b:blue", "at byte 6 (the end) in admission 1: a bus is b:<label>:<k>"},
+      {"b:blue:", "at byte 7 (the end) in admission 1: a bus's size must be a decimal number"},
+      {"b:blue:-1", "at byte 7 ('-') in admission 1: a bus's size must be a decimal number"},
+      {"b:blue:3x", "at byte 8 ('x') in admission 1: a bus's size must be a decimal number"},
+      {"b:blue:3\n\r", "at byte 8 (0x0a) in admission 1: a bus's size must be a decimal number"},
       {"b:blue:18446744073709551616",
-       "at byte 7 (admission 1): a bus's size must be from 0 to 18446744073709551615"},
+       "at byte 26 ('6') in admission 1: a bus's size must be from 0 to 18446744073709551615"},
       {"b:blue:3:4",
-       "at byte 8 (admission 1): an admission ends at a comma or at the end of the record"},
+       "at byte 8 (':') in admission 1: an admission ends at a comma or at the end of the record"},
       {"i:a:b",
-       "at byte 3 (admission 1): an admission ends at a comma or at the end of the record"},
+       "at byte 3 (':') in admission 1: an admission ends at a comma or at the end of the record"},
       {"f:a%4",
-       "at byte 3 (admission 1): a fleet's label holds a % not followed by two hexadecimal digits"},
+       "at byte 3 ('%') in admission 1: a fleet's label holds a % not followed by two "
+       "hexadecimal digits"},
       {"g:%zz",
-       "at byte 2 (admission 1): a guest's ID holds a % not followed by two hexadecimal digits"},
-      {"g:a:vm", "at byte 6 (admission 1): a guest is g:<id> or g:<id>:<kind>:<vcpu>:<memMB>"},
-      {"g:a:vm:1", "at byte 8 (admission 1): a guest is g:<id> or g:<id>:<kind>:<vcpu>:<memMB>"},
+       "at byte 2 ('%') in admission 1: a guest's ID holds a % not followed by two hexadecimal "
+       "digits"},
+      {"g:a:vm",
+       "at byte 6 (the end) in admission 1: a guest is g:<id> or g:<id>:<kind>:<vcpu>:<memMB>"},
+      {"g:a:vm:1",
+       "at byte 8 (the end) in admission 1: a guest is g:<id> or g:<id>:<kind>:<vcpu>:<memMB>"},
       {"g:a:vm:1:-9223372036854775809",
-       "at byte 9 (admission 1): a guest's memMB must be from -9223372036854775808 to "
+       "at byte 28 ('9') in admission 1: a guest's memMB must be from -9223372036854775808 to "
        "9223372036854775807"},
       {"g:a:vm:9223372036854775808:0",
-       "at byte 7 (admission 1): a guest's vcpu must be from -9223372036854775808 to "
+       "at byte 25 ('8') in admission 1: a guest's vcpu must be from -9223372036854775808 to "
        "9223372036854775807"},
       {"g:a:vm:1:2:3",
-       "at byte 10 (admission 1): an admission ends at a comma or at the end of the record"},
-      {"g:a:vm::2", "at byte 7 (admission 1): a guest's vcpu must be a decimal number"},
-      {"g:a\n", "at byte 3 (admission 1): a guest's ID holds a byte that a record writes as %XX"},
+       "at byte 10 (':') in admission 1: an admission ends at a comma or at the end of the "
+       "record"},
+      {"g:a:vm::2", "at byte 7 (':') in admission 1: a guest's vcpu must be a decimal number"},
+      {"g:a\n\n",
+       "at byte 3 (0x0a) in admission 1: a guest's ID holds a byte that a record writes as %XX"},
       {"b:a b:1",
-       "at byte 3 (admission 1): a bus's label holds a byte that a record writes as %XX"},
+       "at byte 3 (0x20) in admission 1: a bus's label holds a byte that a record writes as %XX"},
   };
   for (const Case& c : cases) {
     try {
@@ -346,7 +515,8 @@ TEST(Replay, RefusesMalformedTextSayingWhereAndWhy) {
 
 // Random hotels of every kind, labels of any bytes: replayed, every answer is the original's,
 // and the record is byte for byte the same.
-TEST(Replay, RandomHotelsRoundTripWhole) {
+// A replay of the record and a clone both give back the whole hotel.
+TEST(Replay, RandomHotelsRoundTripWholeAsDoTheirClones) {
   testing_support::SeededDraw draw(0x2ec0'2d);
   for (int round = 0; round < 200; ++round) {
     Hotel h = Hotel::New();
@@ -379,31 +549,33 @@ TEST(Replay, RandomHotelsRoundTripWhole) {
       }
     }
     const std::string record = h.Record();
-    const Hotel copy = Hotel::Replay(record);
-    ASSERT_EQ(copy.Record(), record);
-    ASSERT_EQ(copy.Arrivals().size(), h.Arrivals().size());
-    for (std::size_t p = 0; p < h.Arrivals().size(); ++p) {
-      const Arrival& a = h.Arrivals()[p];
-      const Arrival& b = copy.Arrivals()[p];
-      ASSERT_EQ(b.Label(), a.Label());
-      ASSERT_EQ(b.Kind(), a.Kind());
-      ASSERT_EQ(b.Size(), a.Size());
-      ASSERT_EQ(b.GuestRequest().has_value(), a.GuestRequest().has_value());
-      if (a.GuestRequest()) {
-        ASSERT_EQ(b.GuestRequest()->Kind, a.GuestRequest()->Kind);
-        ASSERT_EQ(b.GuestRequest()->VCPU, a.GuestRequest()->VCPU);
-        ASSERT_EQ(b.GuestRequest()->MemMB, a.GuestRequest()->MemMB);
+    const Hotel copies[] = {Hotel::Replay(record), h.Clone()};
+    for (const Hotel& copy : copies) {
+      ASSERT_EQ(copy.Record(), record);
+      ASSERT_EQ(copy.Arrivals().size(), h.Arrivals().size());
+      for (std::size_t p = 0; p < h.Arrivals().size(); ++p) {
+        const Arrival& a = h.Arrivals()[p];
+        const Arrival& b = copy.Arrivals()[p];
+        ASSERT_EQ(b.Label(), a.Label());
+        ASSERT_EQ(b.Kind(), a.Kind());
+        ASSERT_EQ(b.Size(), a.Size());
+        ASSERT_EQ(b.GuestRequest().has_value(), a.GuestRequest().has_value());
+        if (a.GuestRequest()) {
+          ASSERT_EQ(b.GuestRequest()->Kind, a.GuestRequest()->Kind);
+          ASSERT_EQ(b.GuestRequest()->VCPU, a.GuestRequest()->VCPU);
+          ASSERT_EQ(b.GuestRequest()->MemMB, a.GuestRequest()->MemMB);
+        }
+        const std::uint64_t member = draw.below(2) == 0 ? draw.below(4) : draw.any();
+        ASSERT_EQ(b.RoomOf(member), a.RoomOf(member));
       }
-      const std::uint64_t member = draw.below(2) == 0 ? draw.below(4) : draw.any();
-      ASSERT_EQ(b.RoomOf(member), a.RoomOf(member));
-    }
-    for (int q = 0; q < 20; ++q) {
-      const std::uint64_t room = q % 2 == 0 ? draw.below(64) : draw.any();
-      const Occupant mine = h.WhoIsInRoom(room);
-      const Occupant theirs = copy.WhoIsInRoom(room);
-      ASSERT_EQ(theirs.Arrival, mine.Arrival);
-      ASSERT_EQ(theirs.Member, mine.Member);
-      ASSERT_EQ(theirs.Index, mine.Index);
+      for (int q = 0; q < 20; ++q) {
+        const std::uint64_t room = q % 2 == 0 ? draw.below(64) : draw.any();
+        const Occupant mine = h.WhoIsInRoom(room);
+        const Occupant theirs = copy.WhoIsInRoom(room);
+        ASSERT_EQ(theirs.Arrival, mine.Arrival);
+        ASSERT_EQ(theirs.Member, mine.Member);
+        ASSERT_EQ(theirs.Index, mine.Index);
+      }
     }
   }
 }

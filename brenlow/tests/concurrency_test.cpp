@@ -1,5 +1,5 @@
 // The ledger's queries are const and touch no shared mutable state: many threads may ask one
-// hotel at once while no admission runs; and with the lock of examples/shared_hotel, while one
+// hotel at once while no admission runs; and through brenlow::SharedHotel, while one
 // does. Run under ThreadSanitizer by the tsan preset.
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "brenlow/pairing.hpp"
-#include "examples/shared_hotel/shared_hotel.hpp"
+#include "brenlow/shared_hotel.hpp"
 #include "ledger_model.hpp"
 #include "seeded_draw.hpp"
 
@@ -97,8 +97,32 @@ TEST(ConcurrentQueries, ManyThreadsAskOneHotelAndAllAgreeWithTheWalk) {
 
 // A writer that waits goes before any reader that comes after it: a new reader is turned away
 // (with a lock that prefers readers, as glibc's does, it never is, and this test never ends).
+// Find is a const query like the others: threads that ask at once, the first of them building
+// its index, all get the newest arrival of each label.
+TEST(ConcurrentQueries, ThreadsThatFindAtOnceAllAgree) {
+  Hotel hotel = Hotel::New();
+  for (int i = 0; i < 2000; ++i) {
+    hotel.AddBus("b" + std::to_string(i % 500), 1);
+  }
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 500; ++i) {
+        const int label = (i + 125 * t) % 500;
+        const Arrival* found = hotel.Find("bus:b" + std::to_string(label));
+        wrong += found != nullptr && found->idx() == static_cast<std::size_t>(1501 + label) ? 0 : 1;
+      }
+    });
+  }
+  for (std::thread& thread : threads) {
+    thread.join();
+  }
+  EXPECT_EQ(wrong.load(), 0);
+}
+
 TEST(SharedHotel, AWaitingWriterGoesBeforeNewReaders) {
-  shared_hotel::WriterFirstLock lock;
+  WriterFirstLock lock;
   lock.lock_shared();
   std::atomic<bool> wrote{false};
   std::jthread writer([&] {
@@ -125,7 +149,7 @@ TEST(SharedHotel, AWaitingWriterGoesBeforeNewReaders) {
 // asking cannot hold the writer off (the test would never end), and every read sees a whole
 // hotel, never one an admission is halfway through.
 TEST(SharedHotel, AWriterAdmitsWhileReadersKeepAsking) {
-  shared_hotel::SharedHotel shared;
+  SharedHotel shared;
   constexpr std::size_t kAdmissions = 400;
   constexpr int kReaders = 3;
   std::atomic<bool> done{false};

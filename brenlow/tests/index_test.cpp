@@ -13,6 +13,7 @@
 
 #include "brenlow/pairing.hpp"
 #include "brenlow/stack_index.hpp"
+#include "brenlow/stack_index_search.hpp"
 #include "ledger_model.hpp"
 #include "seeded_draw.hpp"
 #include "workload.hpp"
@@ -23,6 +24,12 @@ namespace {
 using detail::Preimage;
 using detail::Renumbering;
 using detail::StackIndex;
+
+// The sizes the headers' comments state: an inversion's stop comes back in two 64-bit registers,
+// and an entry costs 48 bytes of the index (its form, its prefix, about one block's preimage).
+static_assert(sizeof(void*) != 8 || sizeof(StackIndex::Stop) == 16);
+static_assert(sizeof(void*) != 8 || sizeof(detail::Ledger::Party) == 16);
+static_assert(sizeof(StackIndex::Entry) == 16 && sizeof(Preimage) == 16);
 
 // Where an inversion stopped, as an optional: the refusing entry, or none.
 std::optional<std::size_t> refusedBy(const StackIndex::Stop& stop) {
@@ -237,8 +244,8 @@ TEST(StackIndex, ASingleEntryRefusesOrUndoes) {
   }
 }
 
-// Two entries whose d add up to exactly 64 form a pair that keeps only x = c in its image:
-// the short stack's pair must treat d = 64 as "every bit", not as a 64-bit shift.
+// Two entries whose d add up to exactly 64 keep only x = c in the image of both: the whole
+// stack's preimage (d = 64) must treat that as "every bit", not as a 64-bit shift.
 TEST(StackIndex, APairWhoseDoublingsAddUpToSixtyFourKeepsOnlyItsOffset) {
   StackIndex index;
   index.push({32, 0});
@@ -286,7 +293,7 @@ TEST(Preimage, UndoesTheRoomsInItsImageAndRefusesTheRest) {
 }
 
 // The index as a type of its own, whose first entry need not be the identity: entry 0 refuses
-// rooms too, in a short stack (undone pair by pair) and a long one (undone by blocks).
+// rooms too, in a short stack (undone entry by entry) and a long one (undone by blocks).
 TEST(StackIndex, AFirstEntryThatIsNotTheIdentityRefusesRoomsToo) {
   struct Case {
     const char* what;
@@ -347,44 +354,7 @@ StackIndex::Stop undoOneByOne(const std::vector<Renumbering>& steps, std::uint64
   return {StackIndex::kNone, room};
 }
 
-// Random numbers at the scales that matter: small, around the top bit and at the very top.
-class Draw : public testing_support::SeededDraw {
- public:
-  using SeededDraw::SeededDraw;
-
-  std::uint64_t room() {
-    switch (below(5)) {
-      case 0:
-        return below(1000);
-      case 1:
-        return kMax - below(1000);
-      case 2:
-        return kTop - 500 + below(1000);
-      case 3: {
-        const std::uint64_t shift = below(64);
-        return any() >> shift;
-      }
-      default:
-        return any();
-    }
-  }
-  std::uint64_t busSize() {
-    switch (below(6)) {
-      case 0:
-        return 0;
-      case 1:
-        return 1 + below(10);
-      case 2:
-        return kMax;
-      case 3:
-        return kMax - below(4);
-      case 4:
-        return std::uint64_t{1} << below(64);
-      default:
-        return any();
-    }
-  }
-};
+using Draw = testing_support::SeededDraw;
 
 // A random stack of `admissions`, with the wrap-prone cases mixed in: empty and huge buses, and
 // now and then a run of 64 or more doublings. Shifts are kept small most of the time, so that
@@ -409,8 +379,10 @@ void admitRandom(ScriptedHotel& h, Draw& draw, std::size_t admissions) {
 TEST(IndexAgainstTheWalk, RandomHotelsUpToTenThousandAdmissions) {
   Draw draw(0x1d3c'2026'1215ULL);
   std::uint64_t queries = 0;
-  // Around the short-stack limit (32 entries, the founders included) too.
-  const std::size_t sizes[] = {1, 2, 3, 7, 8, 9, 30, 31, 32, 63, 64, 65, 100, 1000, 4096, 10000};
+  // Around the short stack's limit (StackIndex::kNewest entries, the founders included) too.
+  constexpr std::size_t k = StackIndex::kNewest;
+  const std::size_t sizes[] = {1,     2,  3,  7,  8,   9,    k - 2, k - 1, k,
+                               k + 1, 63, 64, 65, 100, 1000, 4096,  10000};
   for (const std::size_t admissions : sizes) {
     for (int copy = 0; copy < 3; ++copy) {
       ScriptedHotel h;
@@ -570,6 +542,91 @@ TEST(IndexAtTheEdges, NewestAdmissionsThatAdmitNobody) {
   }
 }
 
+// invert, adding to `lookups` every entry, block and whole-stack preimage the search looked at.
+StackIndex::Stop invertCounting(const StackIndex& index, std::uint64_t room, std::size_t& lookups) {
+  struct Count {
+    std::size_t* total;
+    void operator()(std::size_t n) const noexcept { *total += n; }
+  };
+  return index.invertFrom(index.top(), room, Count{&lookups});
+}
+
+// The founding residents' identity, then `guests` guests: room r is freed by entry guests - r.
+StackIndex foundersAndGuests(std::size_t guests) {
+  StackIndex index;
+  index.push({0, 0});
+  for (std::size_t i = 0; i < guests; ++i) {
+    index.push({0, 1});
+  }
+  return index;
+}
+
+// Exact lookup counts on the founders and 999 guests (entries 0 to 999), each derived by hand
+// from the search: 1 for the whole stack, then the newest 24 entries (999 down to 976) one by
+// one, then blocks from entry 976 down, growing from 8 entries (the finger's first cap) two
+// levels at a time, the refusing block halved to 16 entries, those undone one by one. A search
+// that skips or doubles a stage's count, or halves one level more or less, misses these.
+TEST(SearchCost, ExactLookupsOnAFixedStack) {
+  struct Case {
+    std::uint64_t room;
+    std::size_t refusedBy;
+    std::size_t lookups;
+    const char* why;
+  };
+  const Case cases[] = {
+      {1000, StackIndex::kNone, 1, "no entry refuses: the whole stack's test alone"},
+      {5, 994, 7, "the whole stack, then entries 999 to 994"},
+      {24, 975, 27, "1 + 24 newest (room 0 left), block 968-975 refuses, entry 975 refuses it"},
+      {100, 899, 43,
+       "1 + 24 newest (76 left), blocks 968-975 (68), 960-967 (60), 928-959 (28), 896-927 "
+       "refuses; halved to 912-927 (accepts, 12 left), then entries 911 down to 899: 13"},
+  };
+  const StackIndex index = foundersAndGuests(999);
+  for (const Case& c : cases) {
+    std::size_t lookups = 0;
+    const StackIndex::Stop stop = invertCounting(index, c.room, lookups);
+    EXPECT_EQ(stop.refusedBy, c.refusedBy) << "room " << c.room;
+    EXPECT_EQ(lookups, c.lookups) << "room " << c.room << ": " << c.why;
+  }
+}
+
+// Each entry is stored in the form the loop over the newest entries reads; every (d, c) must
+// read back as pushed, the forms' edges included (a doubling is exactly {1, 0}; {2, 0}, {1, 1}
+// and {0, 0} are not), and be undone as pushed.
+TEST(StackIndex, EntriesReadBackAsPushedAtTheEdgesOfTheirForms) {
+  struct Case {
+    Renumbering step;
+    std::uint64_t form;
+  };
+  using E = StackIndex::Entry;
+  const Case cases[] = {
+      {{0, 0}, E::kShift},         {{0, 1}, E::kShift},
+      {{0, kMax}, E::kShift},      {{1, 0}, E::kDoubling},
+      {{1, 1}, E::kGeneral + 1},   {{1, kMax}, E::kGeneral + 1},
+      {{2, 0}, E::kGeneral + 2},   {{2, 1}, E::kGeneral + 2},
+      {{63, 0}, E::kGeneral + 63}, {{63, kMax}, E::kGeneral + 63},
+  };
+  for (const Case& c : cases) {
+    const std::string what = "{" + std::to_string(c.step.d) + ", " + std::to_string(c.step.c) + "}";
+    const E entry = E::of(c.step);
+    EXPECT_EQ(entry.form, c.form) << what;
+    EXPECT_EQ(entry.renumbering().d, c.step.d) << what;
+    EXPECT_EQ(entry.renumbering().c, c.step.c) << what;
+    StackIndex index;
+    index.push(c.step);
+    EXPECT_EQ(index.entry(0).d, c.step.d) << what;
+    EXPECT_EQ(index.entry(0).c, c.step.c) << what;
+    // Room c + 2^d is x = 1 pushed through the entry (when that fits): undone to 1, and the
+    // room just above it refused unless the entry is a shift.
+    if (c.step.c <= kMax - (std::uint64_t{1} << c.step.d)) {
+      const std::uint64_t image = c.step.c + (std::uint64_t{1} << c.step.d);
+      EXPECT_EQ(index.invert(image).room, 1U) << what;
+      EXPECT_EQ(index.invert(image).refusedBy, StackIndex::kNone) << what;
+      EXPECT_EQ(index.invert(image + 1).refusedBy == StackIndex::kNone, c.step.d == 0) << what;
+    }
+  }
+}
+
 // The search's cost, told without a clock: the lookups it makes (entries, blocks and the whole
 // stack's preimage) for a room refused t entries below the newest stay within
 // kLookupsPerLevel * log2(t + 2), and a room no entry refuses costs one. A search gone linear
@@ -581,13 +638,9 @@ TEST(SearchCost, LookupsGrowWithTheLogarithmOfTheDepthOnly) {
   for (const std::size_t n :
        {std::size_t{2}, StackIndex::kNewest, StackIndex::kNewest + 1, StackIndex::kNewest + 2,
         std::size_t{1000}, std::size_t{1} << 16U, (std::size_t{1} << 20U) + 7}) {
-    // The founding residents' identity, then n - 1 guests: room r is freed by entry n - 1 - r,
-    // r entries below the newest, and a room from n - 1 up is nobody's.
-    StackIndex index;
-    index.push({0, 0});
-    for (std::size_t i = 1; i < n; ++i) {
-      index.push({0, 1});
-    }
+    // Room r is freed by entry n - 1 - r, r entries below the newest, and a room from n - 1 up
+    // is nobody's.
+    const StackIndex index = foundersAndGuests(n - 1);
     std::vector<std::size_t> depths{0, 1, 2, 7, 8, 15, 16, 23, 24, 25, 26, 31, 32, 33, 100};
     for (std::size_t p = 1024; p < n; p *= 4) {
       depths.insert(depths.end(), {p - 1, p, p + 1});
@@ -598,7 +651,7 @@ TEST(SearchCost, LookupsGrowWithTheLogarithmOfTheDepthOnly) {
         continue;
       }
       std::size_t lookups = 0;
-      const StackIndex::Stop stop = index.invertCounting(t, lookups);
+      const StackIndex::Stop stop = invertCounting(index, t, lookups);
       ASSERT_EQ(stop.refusedBy, n - 1 - t) << "n " << n << " depth " << t;
       ASSERT_EQ(stop.room, 0U);
       EXPECT_LE(static_cast<double>(lookups),
@@ -607,7 +660,7 @@ TEST(SearchCost, LookupsGrowWithTheLogarithmOfTheDepthOnly) {
     }
     for (const std::uint64_t nobodys : {std::uint64_t{n - 1}, std::uint64_t{n} * 1000, kMax}) {
       std::size_t lookups = 0;
-      const StackIndex::Stop stop = index.invertCounting(nobodys, lookups);
+      const StackIndex::Stop stop = invertCounting(index, nobodys, lookups);
       EXPECT_EQ(stop.refusedBy, StackIndex::kNone);
       EXPECT_EQ(stop.room, nobodys - (n - 1));
       EXPECT_EQ(lookups, 1U) << "n " << n << ": a room no entry refuses is one test";
@@ -624,10 +677,10 @@ TEST(SearchCost, SixtyFourDoublingsLeaveOneRoomNobodyRefuses) {
     index.push({1, 0});
   }
   std::size_t lookups = 0;
-  EXPECT_EQ(index.invertCounting(0, lookups).refusedBy, StackIndex::kNone);
+  EXPECT_EQ(invertCounting(index, 0, lookups).refusedBy, StackIndex::kNone);
   EXPECT_EQ(lookups, 1U);
   lookups = 0;
-  EXPECT_EQ(index.invertCounting(std::uint64_t{1} << 60U, lookups).refusedBy, 70U - 60U);
+  EXPECT_EQ(invertCounting(index, std::uint64_t{1} << 60U, lookups).refusedBy, 70U - 60U);
   EXPECT_LE(static_cast<double>(lookups), kLookupsPerLevel * std::log2(62.0));
 }
 
@@ -651,7 +704,7 @@ TEST(SearchCost, RandomStacksKeepTheBound) {
     for (int q = 0; q < 200; ++q) {
       const std::uint64_t room = draw.below(4 * n);
       std::size_t lookups = 0;
-      const StackIndex::Stop stop = index.invertCounting(room, lookups);
+      const StackIndex::Stop stop = invertCounting(index, room, lookups);
       const StackIndex::Stop walk = undoOneByOne(steps, room);
       ASSERT_EQ(refusedBy(stop), refusedBy(walk)) << "n " << n << " room " << room;
       ASSERT_EQ(stop.room, walk.room);

@@ -18,41 +18,7 @@ namespace {
 constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
 constexpr std::uint64_t kTop = std::uint64_t{1} << 63U;
 
-// Random numbers at several scales: small ones round-trip through deep stacks, full-range ones
-// mostly wrap and exercise the wrap detection.
-class Draw : public testing_support::SeededDraw {
- public:
-  using SeededDraw::SeededDraw;
-
-  std::uint64_t scaled() {
-    switch (below(4)) {
-      case 0:
-        return below(64);
-      case 1:
-        return below(100000);
-      case 2: {
-        const std::uint64_t shift = below(64);  // a random magnitude
-        return any() >> shift;
-      }
-      default:
-        return any();
-    }
-  }
-  std::uint64_t busSize() {
-    switch (below(5)) {
-      case 0:
-        return 0;
-      case 1:
-        return 1 + below(10);
-      case 2:
-        return below(1000000);
-      case 3:
-        return std::uint64_t{1} << below(64);
-      default:
-        return any();
-    }
-  }
-};
+using Draw = testing_support::SeededDraw;
 
 struct Tally {
   std::uint64_t held = 0;
@@ -90,7 +56,7 @@ void queryRandom(const ScriptedHotel& h, Draw& draw, std::size_t queries, Tally&
   for (std::size_t q = 0; q < queries; ++q) {
     switch (draw.below(3)) {
       case 0:
-        tally.add(h.checkRoom(draw.scaled(), why), why);
+        tally.add(h.checkRoom(draw.room(), why), why);
         break;
       case 1: {
         const std::size_t party = draw.index(h.parties());
@@ -98,7 +64,7 @@ void queryRandom(const ScriptedHotel& h, Draw& draw, std::size_t queries, Tally&
         if (members == std::uint64_t{0}) {
           break;  // an empty bus has nobody to ask about
         }
-        const std::uint64_t member = members ? draw.below(*members) : draw.scaled();
+        const std::uint64_t member = members ? draw.below(*members) : draw.room();
         tally.add(h.checkMember(party, member, why), why);
         break;
       }
@@ -108,8 +74,8 @@ void queryRandom(const ScriptedHotel& h, Draw& draw, std::size_t queries, Tally&
           break;
         }
         const std::size_t fleet = fleets[draw.index(fleets.size())];
-        const std::uint64_t bus = draw.scaled();
-        const std::uint64_t seat = draw.scaled();
+        const std::uint64_t bus = draw.room();
+        const std::uint64_t seat = draw.room();
         tally.add(h.checkSeat(fleet, bus, seat, why), why);
         break;
     }
@@ -124,7 +90,7 @@ TEST(LedgerProperties, RandomHotelsAreBijectionsWhereverNothingWraps) {
   for (std::size_t i = 0; i < kHotels; ++i) {
     ScriptedHotel h;
     buildRandom(h, draw, draw.index(48));
-    queryRandom(h, draw, 900, tally);
+    queryRandom(h, draw, 1200, tally);
   }
   std::printf(
       "[ledger] %llu round trips held on %zu random hotels; %llu queries skipped as wrapped\n",

@@ -11,6 +11,7 @@
 #include <new>
 #include <optional>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -178,6 +179,89 @@ TEST(StrongGuarantee, AReplayThatRunsOutOfMemoryThrowsAndLeavesNothing) {
   testing_support::SeededDraw draw(16);
   ASSERT_NO_FATAL_FAILURE(expectSameLedger(*replayed, source, draw));
   EXPECT_GT(injected, 70U) << "every admission allocates";
+}
+
+// A load either gives the whole hotel or throws, leaving nothing behind.
+TEST(StrongGuarantee, ALoadThatRunsOutOfMemoryThrowsAndLeavesNothing) {
+  Hotel source = Hotel::New();
+  for (std::size_t i = 1; i <= 40; ++i) {
+    admitNumber(source, i);
+  }
+  std::ostringstream out;
+  source.Save(out);
+  const std::string file = out.str();
+  std::optional<Hotel> loaded;
+  failEachAllocationInTurn(
+      [&] {
+        std::istringstream in(file);
+        loaded.emplace(Hotel::Load(in));
+      },
+      [&] { ASSERT_FALSE(loaded.has_value()); });
+  ASSERT_TRUE(loaded.has_value());
+  testing_support::SeededDraw draw(19);
+  ASSERT_NO_FATAL_FAILURE(expectSameLedger(*loaded, source, draw));
+}
+
+// A clone either is whole or throws, leaving nothing behind and its original as it was.
+TEST(StrongGuarantee, ACloneThatRunsOutOfMemoryThrowsAndLeavesNothing) {
+  Hotel source = Hotel::New();
+  Hotel twin = Hotel::New();
+  for (std::size_t i = 1; i <= 40; ++i) {
+    admitNumber(source, i);
+    admitNumber(twin, i);
+  }
+  testing_support::SeededDraw draw(17);
+  std::optional<Hotel> cloned;
+  failEachAllocationInTurn([&] { cloned.emplace(source.Clone()); },
+                           [&] {
+                             ASSERT_FALSE(cloned.has_value());
+                             expectSameLedger(source, twin, draw);
+                           });
+  ASSERT_TRUE(cloned.has_value());
+  ASSERT_NO_FATAL_FAILURE(expectSameLedger(*cloned, twin, draw));
+}
+
+// A hotel moved from has no contents of its own until it admits: an admission refused on the
+// way, the making of those contents included, leaves it the empty hotel it was.
+TEST(StrongGuarantee, AnEmptyHotelsFirstAdmissionThatRunsOutOfMemoryLeavesItEmpty) {
+  Hotel h = Hotel::New();
+  admitNumber(h, 1);
+  const Hotel elsewhere = std::move(h);
+  const Hotel founders = Hotel::New();
+  testing_support::SeededDraw draw(18);
+  failEachAllocationInTurn([&] { admitNumber(h, 1); },
+                           [&] { expectSameLedger(h, founders, draw); });
+  Hotel twin = Hotel::New();
+  admitNumber(twin, 1);
+  ASSERT_NO_FATAL_FAILURE(expectSameLedger(h, twin, draw));
+}
+
+// Find's index: a first Find that cannot build it still answers (searching every admission),
+// and an admission that cannot add to it drops it, to be built again; every answer stays right.
+TEST(StrongGuarantee, FindAnswersRightWhateverMemoryItsIndexIsRefused) {
+  Hotel h = Hotel::New();
+  for (std::size_t i = 1; i <= 30; ++i) {
+    admitNumber(h, i);
+  }
+  const std::string label = h.Arrivals()[17].Label();
+  // The first Find, its index refused: it searches instead.
+  fa::failAllocationNumber(0);
+  EXPECT_EQ(h.Find(label), &h.Arrivals()[17]);
+  fa::disarm();
+  EXPECT_TRUE(fa::failed()) << "the first Find allocates its index";
+  for (std::uint64_t n = 0; n < 8; ++n) {
+    // Refused inside Find (building the index) or inside the admission that follows it.
+    fa::failAllocationNumber(n);
+    EXPECT_EQ(h.Find(label), &h.Arrivals()[17]) << "allocation " << n << " refused";
+    try {
+      admitNumber(h, 31 + static_cast<std::size_t>(n));
+    } catch (const std::bad_alloc&) {
+    }
+    fa::disarm();
+    const Arrival& newest = h.Arrivals().back();
+    EXPECT_EQ(h.Find(newest.Label()), &newest) << "allocation " << n << " refused";
+    EXPECT_EQ(h.Find(label), &h.Arrivals()[17]) << "allocation " << n << " refused";
+  }
 }
 
 // The index alone: a push either completes or leaves every answer unchanged.

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <memory>
 #include <new>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -30,9 +31,8 @@ namespace {
 struct Session {
   brenlow::Hotel hotel = brenlow::Hotel::New();
   std::uint64_t answer = 0;          // a query's 64-bit answer, read by JavaScript unsigned
-  bool refused = false;              // whether the last undo was refused
   std::string text;                  // the last text result
-  std::vector<std::uint64_t> trace;  // the last trace, three numbers a move
+  std::vector<std::uint64_t> trace;  // the last trace, three numbers a step
 };
 
 // Why the last replay was refused, or empty when memory was.
@@ -84,7 +84,7 @@ EMSCRIPTEN_KEEPALIVE Session* brenlow_replay(const char* record) {
     auto s = std::make_unique<Session>();
     s->hotel = brenlow::Hotel::Replay(record);
     return s.release();
-  } catch (const std::invalid_argument& e) {
+  } catch (const std::logic_error& e) {  // std::invalid_argument, or std::length_error
     try {
       // Where and why, without the C++ function's name.
       constexpr std::string_view kFrom = "brenlow::Hotel::Replay: ";
@@ -230,28 +230,28 @@ EMSCRIPTEN_KEEPALIVE const char* brenlow_transform_name(Session* s, std::uint32_
   }
 }
 
-// The room member `member` of arrival `arrival` took at its admission (its placer's answer).
-EMSCRIPTEN_KEEPALIVE std::uint64_t brenlow_placer_room(const Session* s, std::uint32_t arrival,
-                                                       std::uint64_t member) {
-  return s->hotel.Arrivals()[arrival].placer().Room(member);
-}
-
-// Admission i's renumbering applied to `room`.
-EMSCRIPTEN_KEEPALIVE std::uint64_t brenlow_transform_apply(const Session* s, std::uint32_t i,
-                                                           std::uint64_t room) {
-  return s->hotel.Transforms()[i]->Apply(room);
-}
-
-// Admission i's renumbering undone on `room`; brenlow_refused then says whether it refused.
-EMSCRIPTEN_KEEPALIVE std::uint64_t brenlow_transform_invert(Session* s, std::uint32_t i,
-                                                            std::uint64_t room) {
-  const auto before = s->hotel.Transforms()[i]->Invert(room);
-  s->refused = !before;
-  return before.value_or(room);
-}
-
-EMSCRIPTEN_KEEPALIVE std::int32_t brenlow_refused(const Session* s) {
-  return s->refused ? 1 : 0;
+// How WhoIsInRoom(room) is answered: the renumberings undone from the newest down, until one
+// refuses the room or entry 0 is undone. For each step, the room before undoing it, the room
+// after (the room itself when refused) and 1 when it refused, in memory the session owns until
+// the next trace; the number of steps is written to the answer. Null when memory is refused.
+EMSCRIPTEN_KEEPALIVE const std::uint64_t* brenlow_undo_trace(Session* s, std::uint64_t room) {
+  try {
+    const auto transforms = s->hotel.Transforms();
+    s->trace.clear();
+    s->trace.reserve(3 * transforms.size());
+    for (std::size_t i = transforms.size(); i-- > 0;) {
+      const std::optional<std::uint64_t> before = transforms[i]->Invert(room);
+      s->trace.insert(s->trace.end(), {room, before.value_or(room), before ? 0U : 1U});
+      if (!before) {
+        break;
+      }
+      room = *before;
+    }
+    s->answer = s->trace.size() / 3;
+    return s->trace.data();
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
 }
 
 // The program's whole walkthrough, as it prints it, or null when memory is refused. Owned by

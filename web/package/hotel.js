@@ -481,14 +481,16 @@ export class Hotel {
     u64(room, 'room');
     const state = this.#state;
     const session = state.live();
+    // The ledger undoes the steps in one call: each step's rooms, and whether it refused.
+    const p = state.core._brenlow_undo_trace(session, room);
+    if (p === 0) throw new OutOfMemoryError('explaining the room');
+    const count = Number(state.answer());
+    const undone = Array.from(new BigUint64Array(state.core.HEAPU8.buffer, p, 3 * count));
     const steps = [];
-    let x = room;
-    for (let i = state.arrivals.length - 1; i >= 0; --i) {
-      const before = unsigned(state.core._brenlow_transform_invert(session, i, x));
-      const refused = state.core._brenlow_refused(session) === 1;
-      steps.push({ index: i, transform: state.transformName(i), room: x, before: refused ? null : before, refusedBy: refused ? state.arrivals[i].label : null });
-      if (refused || i === 0) break;
-      x = before;
+    for (let k = 0; k < count; ++k) {
+      const i = state.arrivals.length - 1 - k;
+      const refused = undone[3 * k + 2] === 1n;
+      steps.push({ index: i, transform: state.transformName(i), room: undone[3 * k], before: refused ? null : undone[3 * k + 1], refusedBy: refused ? state.arrivals[i].label : null });
     }
     return steps;
   }

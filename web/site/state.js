@@ -2,17 +2,8 @@
 // URL's fragment, so that a link reproduces exactly what its sender saw. Pure functions, no
 // page: the tests run them under Node.js too.
 //
-// The fragment: #a=<admissions>&w=<first room>&q=<question>&x=1&v=<view>&t=<tick>, each part
-// optional.
-//   a  admissions in order, comma-separated: g:<id> (a guest), g:<id>:<kind>:<vcpu>:<memMB> (a
-//      guest with its request), b:<label>:<k> (a bus of k), i:<label> (an infinite bus),
-//      f:<label> (a fleet); labels percent-encoded. The ledger's own record of a hotel
-//      (Hotel::Record() in C++, hotel.record() in JavaScript) is this part, byte for byte.
-//   w  the first room of the window of 64, decimal, at most 2^64 - 64
-//   q  who:<room>, room:<arrival>:<member> or seat:<arrival>:<bus>:<seat> (arrival: its index)
-//   x  1 when the answer's renumberings are shown
-//   v  rooms (the default) or flood
-//   t  the flood's tick on show, 0 (before the first) to 19
+// The fragment's parts (a, w, q, x, v, t) and the record its a= part holds: docs/design.md,
+// "The explorer's link".
 
 export const MAX = (1n << 64n) - 1n;
 export const WINDOW = 64n;

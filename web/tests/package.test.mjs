@@ -435,13 +435,13 @@ test('a hotel recorded as text replays whole: every party, its kind, size and an
 
 test('a malformed record is a SyntaxError saying where and why', async () => {
   const cases = [
-    ['b:blue:x', "record at byte 7 (admission 1): a bus's size must be a decimal number"],
-    ['g:a,b:blue:18446744073709551616', "record at byte 11 (admission 2): a bus's size must be from 0 to 18446744073709551615"],
-    ['g:a,', 'record at byte 4 (admission 1): the record ends with a comma, where an admission should follow'],
-    ['x:a', 'record at byte 0 (admission 1): an admission starts with g:, b:, i: or f:'],
-    ['i:a b', "record at byte 3 (admission 1): an infinite bus's label holds a byte that a record writes as %XX"],
-    ['i:\uD800', "record at byte 2 (admission 1): an infinite bus's label holds a byte that a record writes as %XX"],
-    ['f:%4', "record at byte 2 (admission 1): a fleet's label holds a % not followed by two hexadecimal digits"],
+    ['b:blue:x', "record at byte 7 ('x') in admission 1: a bus's size must be a decimal number"],
+    ['g:a,b:blue:18446744073709551616', "record at byte 30 ('6') in admission 2: a bus's size must be from 0 to 18446744073709551615"],
+    ['g:a,', 'record at byte 4 (the end) in admission 1: the record ends with a comma, where an admission should follow'],
+    ['x:a', "record at byte 0 ('x') in admission 1: an admission starts with g:, b:, i: or f:"],
+    ['i:a b', "record at byte 3 (0x20) in admission 1: an infinite bus's label holds a byte that a record writes as %XX"],
+    ['i:\uD800', "record at byte 2 (0xef) in admission 1: an infinite bus's label holds a byte that a record writes as %XX"],
+    ['f:%4', "record at byte 2 ('%') in admission 1: a fleet's label holds a % not followed by two hexadecimal digits"],
   ];
   for (const [record, message] of cases) {
     await assert.rejects(replayHotel(record), (e) => e instanceof SyntaxError && e.message === message, record);
@@ -767,6 +767,9 @@ test('an allocation the module refuses is an OutOfMemoryError, and the hotel is 
   const tracing = await makeCreateHotel(async () => refusing('_brenlow_trace'))();
   assert.throws(() => tracing.explainRoomOf(tracing.arrivals()[0], 0n), { name: 'OutOfMemoryError', message: /explaining the room/ });
   tracing.dispose();
+  const undoing = await makeCreateHotel(async () => refusing('_brenlow_undo_trace'))();
+  assert.throws(() => undoing.explainWhoIsInRoom(0n), { name: 'OutOfMemoryError', message: /explaining the room/ });
+  undoing.dispose();
   await assert.rejects(makeReplayHotel(async () => refusing('_brenlow_replay'))('g:a'),
     { name: 'OutOfMemoryError', message: /the replay was refused/ });
   await assert.rejects(makeReplayHotel(async () => refusing('_malloc'))('g:a'),

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "seeded_draw.hpp"
+
 namespace scenario {
 
 // splitmix64: a sequence fixed by its arithmetic, the same in every language.
@@ -20,34 +22,16 @@ class Draw {
     z = (z ^ (z >> 27U)) * 0x94D049BB133111EBULL;
     return z ^ (z >> 31U);
   }
+  std::uint64_t any() { return next(); }
   std::uint64_t below(std::uint64_t n) { return next() % n; }
 
-  // A room or member where the arithmetic turns: small, at the top, around the top bit, any.
-  std::uint64_t room() {
-    switch (below(4)) {
-      case 0:
-        return below(1000);
-      case 1:
-        return ~std::uint64_t{0} - below(1000);
-      case 2:
-        return (std::uint64_t{1} << 63U) - 500 + below(1000);
-      default:
-        return next();
-    }
-  }
-  // A bus size: mostly small, sometimes the largest, the top bit or any.
+  std::uint64_t room() { return testing_support::edgeRoom(*this); }
+  // A bus size: mostly small, now and then one of the edges.
   std::uint64_t busSize() {
     if (below(4) != 0) {
       return below(50);
     }
-    switch (below(3)) {
-      case 0:
-        return ~std::uint64_t{0};
-      case 1:
-        return std::uint64_t{1} << 63U;
-      default:
-        return next();
-    }
+    return testing_support::edgeBusSize(*this);
   }
 
  private:

@@ -14,23 +14,36 @@ export class Draw {
     z = ((z ^ (z >> 27n)) * 0x94d049bb133111ebn) & MASK;
     return z ^ (z >> 31n);
   }
+  any() {
+    return this.next();
+  }
   below(n) {
     return this.next() % BigInt(n);
   }
+  // testing/seeded_draw.hpp's edgeRoom: small, at the very top, around the top bit, of a random
+  // magnitude, or any.
   room() {
-    switch (this.below(4)) {
+    switch (this.below(5)) {
       case 0n: return this.below(1000);
       case 1n: return MASK - this.below(1000);
       case 2n: return (1n << 63n) - 500n + this.below(1000);
-      default: return this.next();
+      case 3n: {
+        const shift = this.below(64);
+        return this.any() >> shift;
+      }
+      default: return this.any();
     }
   }
+  // Mostly small, now and then testing/seeded_draw.hpp's edgeBusSize.
   busSize() {
     if (this.below(4) !== 0n) return this.below(50);
-    switch (this.below(3)) {
-      case 0n: return MASK;
-      case 1n: return 1n << 63n;
-      default: return this.next();
+    switch (this.below(6)) {
+      case 0n: return 0n;
+      case 1n: return 1n + this.below(10);
+      case 2n: return MASK;
+      case 3n: return MASK - this.below(4);
+      case 4n: return 1n << this.below(64);
+      default: return this.any();
     }
   }
 }

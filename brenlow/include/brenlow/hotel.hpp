@@ -1,17 +1,23 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
+#include <iosfwd>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "brenlow/export.hpp"
 #include "brenlow/pairing.hpp"
+#include "brenlow/party_kind.hpp"
 #include "brenlow/placer.hpp"
 #include "brenlow/request.hpp"
 #include "brenlow/stack_index.hpp"
@@ -30,15 +36,6 @@ class ArrivalKey {
 };
 }  // namespace detail
 
-// What a party was admitted as.
-enum class PartyKind : std::uint8_t {
-  FoundingResidents,  // entry 0: every room, before any admission
-  Guest,              // AddGuest: one member
-  Bus,                // AddBus: k members, 0 to k - 1
-  InfiniteBus,        // AddInfiniteBus: every member
-  InfiniteBuses,      // AddInfiniteBuses: every member, one per (bus, seat)
-};
-
 // A room together with whether the arithmetic that found it passed 2^64. A wrapped room is the
 // true room modulo 2^64, and another party holds it.
 struct Placement {
@@ -47,6 +44,9 @@ struct Placement {
 
   bool operator==(const Placement&) const = default;
 };
+
+// Writes the room, and " (wrapped)" after it when it wrapped: "37", "2 (wrapped)".
+BRENLOW_EXPORT std::ostream& operator<<(std::ostream& out, const Placement& where);
 
 // One step of the way to a member's room, as an explanation shows it: first the party's own
 // seating (Index is its admission, Before the member, After the room it was given), then each
@@ -76,7 +76,7 @@ class BRENLOW_EXPORT Arrival {
   PartyKind Kind() const noexcept { return kind_; }
   // Number of members, -1 for an infinite party; a bus of 2^63 or more reads negative here, and
   // a bus of 2^64 - 1 reads -1 like an infinite party: Infinite() and Members() tell them apart.
-  // Recorded for callers; never consulted.
+  // Members() reads it, and through it CheckedRoomOf, Holds and Record().
   std::int64_t Size() const noexcept { return size_; }
   // Whether every member index is one of its members: the founding residents, an infinite bus,
   // a fleet.
@@ -92,8 +92,11 @@ class BRENLOW_EXPORT Arrival {
   // and an answer that wrapped is someone else's room (see Where and Holds). O(1); the answer
   // changes with every later admission.
   std::uint64_t RoomOf(std::uint64_t member) const noexcept;
-  // RoomOf for a member the party has: throws std::out_of_range, naming the party, its size and
-  // the member, for a member at or beyond a finite party's size.
+  // RoomOf, only when it is the member's own room: throws std::out_of_range, naming the party,
+  // its size and the member, for a member at or beyond a finite party's size, and
+  // std::overflow_error, naming the party, the member and the room, when the room passed 2^64
+  // and wrapped onto a room that is not the member's (see Where). O(log t), as Where; allocates
+  // only to throw.
   std::uint64_t CheckedRoomOf(std::uint64_t member) const;
   // RoomOf, and whether its arithmetic passed 2^64 on the way (the seating, or any later
   // renumbering): the same flag as any of Trace(member)'s steps. O(log t), t the admissions
@@ -142,6 +145,10 @@ struct Occupant {
   bool operator==(const Occupant&) const = default;
 };
 
+// Writes the occupant as the program prints one: its party's label, '#', the member
+// ("bus:blue#1").
+BRENLOW_EXPORT std::ostream& operator<<(std::ostream& out, const Occupant& who);
+
 // Handle on a fleet of infinitely many infinite buses, all seated through one arrival by
 // folding (bus, seat) into a single member index. Non-owning; valid while the hotel lives.
 class BRENLOW_EXPORT InfiniteBuses {
@@ -150,6 +157,10 @@ class BRENLOW_EXPORT InfiniteBuses {
 
   // RoomOf(cantor(bus, seat)) of the fleet: O(1), any values.
   std::uint64_t SeatRoom(std::uint64_t bus, std::uint64_t seat) const noexcept;
+  // SeatRoom, only when it is the seat's own room: throws std::overflow_error, naming the fleet,
+  // the bus and the seat, when the fold of (bus, seat) passed 2^64 (cantorWraps) or the room
+  // did (see SeatWhere). O(log t).
+  std::uint64_t CheckedSeatRoom(std::uint64_t bus, std::uint64_t seat) const;
   // SeatRoom, and whether it wrapped: in the fold (then the seat was taken for another one,
   // see cantorWraps) or on the way to the room (see Arrival::Where). O(log t).
   Placement SeatWhere(std::uint64_t bus, std::uint64_t seat) const noexcept;
@@ -187,13 +198,37 @@ struct Ledger {
   // when no entry refuses the room.
   std::vector<Party> parties;
   std::vector<Filed> filed;  // in admission order
+
+  // Find's index: each label, viewing the arrival's own text, to the newest arrival bearing it.
+  // Built by the first Find (under findMutex, as Find is a const query that threads share) and
+  // kept current by every admission after it; dropped, to be built again, when an admission
+  // cannot add to it.
+  struct LabelHash {
+    std::size_t operator()(std::string_view label) const noexcept {
+      return std::hash<std::string_view>{}(label);
+    }
+  };
+  mutable std::mutex findMutex;
+  mutable std::atomic<bool> labelsIndexed{false};
+  mutable std::unordered_map<std::string_view, std::size_t, LabelHash> byLabel;
 };
 
 }  // namespace detail
 
+// Bounds on what Replay and Load build from text that anyone may have written: an admission
+// beyond MaxAdmissions, or a label (a guest's kind too) of more than MaxLabelBytes bytes once
+// its %XX are decoded (the kind's prefix not counted), throws std::length_error naming the
+// limit, before anything beyond it is allocated. The defaults hold a hotel of about 2 GB.
+struct ReplayLimits {
+  std::uint64_t MaxAdmissions = 10'000'000;
+  std::uint64_t MaxLabelBytes = 65'536;
+};
+
 // The allocator: rooms 0, 1, 2, ... all occupied from the start, yet any party is admitted by
-// pushing one renumbering of everyone before it. It keeps two parallel lists, one entry per
-// admission, and no table of rooms; both queries compose the stack of renumberings, through an
+// pushing one renumbering of everyone before it. It keeps one entry per admission in each of its
+// lists (the arrivals, the transformers, the index, the parties' labels for WhoIsInRoom; a
+// guest's filed request in a fifth) and no table of rooms; both queries compose the stack of
+// renumberings, through an
 // index over it (O(1) forwards; backwards O(log t), t the admissions back to the party that holds
 // the room) that gives exactly the answers of applying the renumberings one by one, wrap-around
 // modulo 2^64 included.
@@ -202,28 +237,41 @@ struct Ledger {
 // live at a stable address of their own: moving the hotel (construction or assignment) moves
 // only a pointer, and the references the admissions returned, and the labels an Occupant views,
 // stay valid and now belong to the hotel moved to. They end with the hotel that holds them (its
-// destruction, or another hotel assigned to it). A moved-from hotel holds nothing: assign to it
-// or destroy it, nothing else. Not copyable: Replay(Record()) makes a copy.
+// destruction, or another hotel assigned to it). A moved-from hotel is an empty hotel, the
+// founding residents alone, that answers and admits; until its first admission it shares one
+// read-only hotel of founders with every other such hotel, so that a move never allocates.
+// Not copyable implicitly: Clone() makes a copy.
 //
-// Memory: about 180 bytes per admission (its label included), whatever the size of the party.
+// Memory: about 180 bytes per admission of a bus with a short label, whatever its size (the
+// bytes asked of operator new, spare capacity included, as hotel_bench's BM_Admit counts them;
+// malloc's own overhead comes on top). A label of 16 bytes or more, its prefix included, and a
+// guest's filed request add their text.
 //
 // Thread safety: the const queries read only and may run from any number of threads at once, as
 // long as no admission runs. An admission needs exclusive access: nothing else may touch the
 // hotel meanwhile (docs/design.md has a lock for both together).
 //
-// Failure: the queries never throw and accept any 64-bit value (CheckedRoomOf refuses members a
-// party lacks). An admission allocates; when an allocation fails it throws std::bad_alloc and
-// leaves the hotel exactly as it was (both lists, the index and every answer): the strong
-// guarantee.
+// Failure: the queries never throw and accept any 64-bit value (CheckedRoomOf and
+// CheckedSeatRoom refuse members a party lacks and rooms that wrapped). An admission allocates;
+// when an allocation fails it throws std::bad_alloc and leaves the hotel exactly as it was (every
+// list, the index and every answer): the strong guarantee.
 class BRENLOW_EXPORT Hotel {
  public:
+  // A hotel of founding residents alone (as New()). Allocates (std::bad_alloc).
+  Hotel();
   static Hotel New();
 
   Hotel(const Hotel&) = delete;
   Hotel& operator=(const Hotel&) = delete;
-  Hotel(Hotel&&) noexcept = default;
-  Hotel& operator=(Hotel&&) noexcept = default;
+  // Moves the contents, a pointer; `other` becomes an empty hotel. Never allocates.
+  Hotel(Hotel&& other) noexcept;
+  Hotel& operator=(Hotel&& other) noexcept;
   ~Hotel() = default;
+
+  // A hotel with the same admissions, answering every query as this one, with contents of its
+  // own. O(admissions), without reading or writing text; allocates (std::bad_alloc, leaving
+  // this hotel untouched).
+  Hotel Clone() const;
 
   // Admissions, each amortised O(1) time and one entry in each list. Everyone admitted before
   // moves (n -> n+1, n -> n+k or n -> 2n) and the newcomers take exactly the rooms that frees.
@@ -249,10 +297,14 @@ class BRENLOW_EXPORT Hotel {
   // prefix), where going through the Arrival waits for it first. For callers that number
   // parties by index, as the JavaScript binding does. O(1).
   std::uint64_t RoomOf(std::size_t arrival, std::uint64_t member) const noexcept;
-  // The newest party whose label is `label` ("bus:blue", say), or nullptr. O(admissions).
+  // The newest party whose label is `label` ("bus:blue", say), or nullptr. The first call
+  // builds an index of the labels (O(admissions), and about 50 bytes per admission, which
+  // every later admission keeps current); later calls take O(1) on average. Should the index
+  // not fit in memory, it searches every admission instead.
   const Arrival* Find(std::string_view label) const noexcept;
 
-  // Read-only views of both lists, in admission order; entry i of each belongs to admission i.
+  // Read-only views of two of the lists, in admission order; entry i of each belongs to
+  // admission i.
   // Arrivals() refers to the hotel's own list and stays valid while its contents live; the span
   // Transforms() returns is invalidated by the next admission (not the transformers it shows).
   const std::deque<Arrival>& Arrivals() const noexcept { return ledger_->arrivals; }
@@ -261,42 +313,75 @@ class BRENLOW_EXPORT Hotel {
   }
 
   // The admissions in order as text, one line of printable ASCII that the explorer's link
-  // carries as its a= part: comma-separated g:<id> (g:<id>:<kind>:<vcpu>:<memMB> when a guest
-  // filed more than its ID), b:<label>:<k>, i:<label>, f:<label>, with every byte of a label
-  // other than A-Z a-z 0-9 - _ . ! ~ * ' ( ) written %XX. Empty for a hotel of founders alone.
-  // O(admissions); allocates.
+  // carries as its a= part (the format: docs/design.md, "A hotel as text"). Empty for a hotel
+  // of founders alone. O(admissions); allocates.
   std::string Record() const;
   // A hotel with the admissions `record` lists, in order: every answer, and Record(), as the
-  // hotel it was recorded from. Also reads what the explorer's link holds. Throws
-  // std::invalid_argument naming the byte and the admission where the text goes wrong, and
-  // why; std::bad_alloc when memory is refused. Either way nothing is left behind.
-  static Hotel Replay(std::string_view record);
+  // hotel it was recorded from. Also reads what the explorer's link holds; one line end after
+  // the record ("\n" or "\r\n") is not part of it. Throws std::invalid_argument naming the
+  // offset (from 0) and the byte where the text goes wrong, the admission and why;
+  // std::length_error past a limit; std::bad_alloc when memory is refused. Either way nothing
+  // is left behind.
+  static Hotel Replay(std::string_view record, const ReplayLimits& limits = {});
+
+  // Writes the hotel as a file that cannot load wrong: the line
+  // "brenlow-record 1 <admissions> <checksum>" (the checksum of the record, 16 hex digits),
+  // then Record()'s text and a line end. Streams: the text is written in blocks, never held
+  // whole (the checksum comes from a first pass over the admissions). The stream's state says
+  // whether it was written. O(admissions).
+  void Save(std::ostream& out) const;
+  // The hotel Save wrote, read from `in` as it streams. Throws std::invalid_argument, naming
+  // the offset in the file (from 0) and the byte, for a header that is not one, another
+  // version (naming it), a body shorter or longer than the header's count of admissions
+  // (naming both), a checksum that does not match, and anything Replay refuses; a trailing
+  // "\n" or "\r\n" is accepted, and nothing after it. std::length_error past a limit, checked
+  // against the header's count before the body is read; std::bad_alloc when memory is refused.
+  static Hotel Load(std::istream& in, const ReplayLimits& limits = {});
 
  private:
   friend class Arrival;
 
-  Hotel();
+  // Builds contents of its own, the founding residents alone, without the shared empty hotel.
+  struct Founders {};
+  explicit Hotel(Founders);
+  // Takes over `owned`, whose founders are admitted.
+  explicit Hotel(std::unique_ptr<detail::Ledger> owned) noexcept;
 
-  // Appends one admission to both lists, labelled with its kind's prefix and `name`; `step` is
-  // `t` in closed form, for the index.
+  // The read-only hotel of founders that empty hotels share: built by the first hotel made.
+  static const detail::Ledger& emptyLedger();
+  // Points this hotel at the shared empty one. Never throws: any hotel that exists was made
+  // after it.
+  void becomeEmpty() noexcept;
+  // The hotel's own contents, made first when it still shares the empty one.
+  detail::Ledger& own();
+
+  // Appends one admission to every list (making the hotel's own contents first, if it still
+  // shares the empty one), labelled with its kind's prefix and `name`; `step` is `t` in closed
+  // form, for the index.
   const Arrival& admit(PartyKind kind, std::string_view name, std::int64_t size,
                        std::unique_ptr<const Transformer> t, detail::Renumbering step,
                        std::unique_ptr<const Placer> p);
 
+  // What WhoIsInRoom reads of an arrival: its label's text, its length and its seating bits.
+  static detail::Ledger::Party partyOf(const Arrival& a) noexcept;
   // Refreshes top_ and parties_ after an admission. Never throws.
   void refresh() noexcept;
 
-  std::unique_ptr<detail::Ledger> ledger_;
+  // The hotel's own contents, or null while it shares the empty one.
+  std::unique_ptr<detail::Ledger> owned_;
+  // What every query reads: owned_, or the shared empty hotel's. Never null.
+  const detail::Ledger* ledger_ = nullptr;
   // What WhoIsInRoom reads first, copied beside the pointer to the contents (they stay where
   // they are when the hotel moves, so the copy moves with it): one dependent load less.
   detail::StackIndex::Top top_;
   const detail::Ledger::Party* parties_ = nullptr;
 };
 
-// The queries are defined here so that they compile into the caller: on a short stack, the
-// whole query, with no call in between. WhoIsInRoom is forced inline (a few dozen instructions
-// at each call site, the loop over the newest entries among them) so that the caller's -O2
-// keeps it there too.
+// The queries are defined here so that they compile into the caller: on a short stack, when the
+// caller is optimised, the whole query, with no call in between (unoptimised, the small inline
+// functions stay calls). WhoIsInRoom is forced inline (a few dozen instructions at each call
+// site, the loop over the newest entries among them) so that the caller's -O2 keeps it there
+// too.
 inline std::uint64_t Arrival::seatingBits() const noexcept {
   return kind_ == PartyKind::InfiniteBus || kind_ == PartyKind::InfiniteBuses ? 1 : 0;
 }

@@ -49,9 +49,10 @@ struct BRENLOW_EXPORT Preimage {
 // every later entry takes O(1) steps and inverting a room down the stack O(log t), t the number
 // of entries between the newest and the one that refuses the room (O(1) when one of the newest
 // few refuses it, O(log n) at most), instead of one step per entry. Pushing an entry costs
-// amortised O(1) time and about 50 bytes. Owns its arrays; a plain value. Const calls may run
-// concurrently; push needs exclusive access and gives the strong guarantee: when an allocation
-// fails it throws std::bad_alloc and the index is unchanged.
+// amortised O(1) time and 48 bytes (its entry, its prefix and, over all levels, about one
+// block's preimage), plus the vectors' spare capacity. Owns its arrays; a plain value. Const calls
+// may run concurrently; push needs exclusive access and gives the strong guarantee: when an
+// allocation fails it throws std::bad_alloc and the index is unchanged.
 //
 // Invariants, for a stack of n entries T_0 .. T_{n-1}:
 //  - entries_[i] is T_i as pushed, in the form the loop over the newest entries reads (Entry).
@@ -91,9 +92,6 @@ class BRENLOW_EXPORT StackIndex {
   std::uint64_t forward(std::size_t from, std::uint64_t room) const noexcept;
   // Undoes the entries from the newest down until one refuses the room.
   Stop invert(std::uint64_t room) const noexcept;
-  // invert, adding to `lookups` every entry, block and whole-stack preimage it looked at: what
-  // the tests hold to the search's bound.
-  Stop invertCounting(std::uint64_t room, std::size_t& lookups) const noexcept;
   // Entry i (< size()) as pushed.
   Renumbering entry(std::size_t i) const noexcept { return entries_[i].renumbering(); }
   // The entries from `from` (<= size()) to the newest, undone as one run: O(log(size() - from))
@@ -140,16 +138,13 @@ class BRENLOW_EXPORT StackIndex {
   };
   Top top() const noexcept { return {entries_.data(), entries_.size(), whole_}; }
 
-  // What a search counts: nothing (the queries), or into a total (the tests).
+  // invert, from `top` (this index's, as of its newest push); compiled into the caller up to the
+  // call below the newest entries. `count(n)` is told of every n entries, blocks and whole-stack
+  // preimages looked at: the queries pass NoCount, which compiles away; the search below the
+  // newest entries is built for NoCount only (a test that counts builds it from its source).
   struct NoCount {
     void operator()(std::size_t /*lookups*/) const noexcept {}
   };
-  struct Count {
-    std::size_t* total;
-    void operator()(std::size_t lookups) const noexcept { *total += lookups; }
-  };
-  // invert, from `top` (this index's, as of its newest push); compiled into the caller up to the
-  // call below the newest entries.
   template <class Counter>
   Stop invertFrom(const Top& top, std::uint64_t room, Counter count) const noexcept;
 
@@ -165,7 +160,8 @@ class BRENLOW_EXPORT StackIndex {
   Stop invertByBlocks(std::size_t end, std::uint64_t room, Counter count) const noexcept;
   // Undoes `step` on `room` in place; false, leaving it unchanged, when the step refuses it.
   static bool undo(Renumbering step, std::uint64_t& room) noexcept;
-  // Preimage of block b of level j; level 0 is the single entry b.
+  // Preimage of block b of level j; level 0 is the single entry b. Inline: the search calls it
+  // in its loop, from a unit of its own.
   Preimage block(std::size_t level, std::size_t b) const noexcept;
 
   std::vector<Entry> entries_;
@@ -175,7 +171,8 @@ class BRENLOW_EXPORT StackIndex {
 };
 
 // The queries are defined here, in the header, so that the walk over the newest entries compiles
-// into the caller like the plain loop it replaces, with no call in between.
+// into the caller like the plain loop it replaces: with no call in between when the caller is
+// optimised.
 
 inline bool Preimage::undo(std::uint64_t& x) const noexcept {
   if (none || x < c) {
@@ -207,6 +204,14 @@ inline bool StackIndex::undo(Renumbering step, std::uint64_t& room) noexcept {
   }
   room = (room - step.c) >> step.d;
   return true;
+}
+
+inline Preimage StackIndex::block(std::size_t level, std::size_t b) const noexcept {
+  if (level > 0) {
+    return blocks_[level - 1][b];
+  }
+  const Renumbering step = entries_[b].renumbering();
+  return {step.c, static_cast<std::uint32_t>(step.d < 64 ? step.d : 64), false};
 }
 
 inline std::uint64_t StackIndex::forward(std::size_t from, std::uint64_t room) const noexcept {
@@ -256,11 +261,6 @@ BRENLOW_ALWAYS_INLINE StackIndex::Stop StackIndex::invertFrom(const Top& top, st
 
 BRENLOW_ALWAYS_INLINE StackIndex::Stop StackIndex::invert(std::uint64_t room) const noexcept {
   return invertFrom(top(), room, NoCount{});
-}
-
-inline StackIndex::Stop StackIndex::invertCounting(std::uint64_t room,
-                                                   std::size_t& lookups) const noexcept {
-  return invertFrom(top(), room, Count{&lookups});
 }
 
 }  // namespace brenlow::detail

@@ -1,10 +1,3 @@
-// A hotel that threads share: any number of them ask at once, and one at a time admits. Every
-// call on the hotel, an Arrival's RoomOf included, goes through read() or write(): an
-// admission reallocates what the queries read, so a query outside read() may crash beside it.
-//
-// The lock lets a waiting writer in before any new reader. A plain reader-writer lock need not:
-// glibc's, behind std::shared_mutex, lets readers in while a writer waits, so that readers who
-// keep overlapping can hold an admission off for ever.
 #pragma once
 
 #include <condition_variable>
@@ -13,9 +6,9 @@
 #include <shared_mutex>
 #include <utility>
 
-#include <brenlow/hotel.hpp>
+#include "brenlow/hotel.hpp"
 
-namespace shared_hotel {
+namespace brenlow {
 
 // A reader-writer lock that prefers writers: once a writer waits, new readers wait behind it.
 // Meets the standard's SharedMutex requirements, for std::shared_lock and std::unique_lock.
@@ -75,15 +68,30 @@ class WriterFirstLock {
   bool writing_ = false;
 };
 
+// A hotel that threads share: any number of them ask at once, and one at a time admits. Every
+// call on the hotel, an Arrival's RoomOf and every reference it handed out included, goes
+// through read() or write(): an admission reallocates what the queries read, so a query outside
+// read() may crash beside it. Waiting admissions go before new readers (WriterFirstLock), so
+// readers that keep overlapping cannot hold an admission off; a plain reader-writer lock need
+// not (glibc's, behind std::shared_mutex, lets readers in while a writer waits). Owns its hotel;
+// neither copyable nor movable (threads refer to it).
 class SharedHotel {
  public:
-  // f(const brenlow::Hotel&) beside other readers; returns what f returns.
+  // Shares `hotel` (by default a new one).
+  explicit SharedHotel(Hotel hotel = Hotel::New()) noexcept : hotel_(std::move(hotel)) {}
+  SharedHotel(const SharedHotel&) = delete;
+  SharedHotel& operator=(const SharedHotel&) = delete;
+
+  // f(const Hotel&) beside other readers; returns what f returns. What it hands back stays
+  // valid (arrivals and labels never move), but asking anything of it, an Arrival's RoomOf
+  // say, is a call on the hotel: make it inside read() too.
   template <class F>
   decltype(auto) read(F&& f) const {
     const std::shared_lock<WriterFirstLock> lock(lock_);
     return std::forward<F>(f)(hotel_);
   }
-  // f(brenlow::Hotel&) alone; returns what f returns.
+  // f(Hotel&) alone; returns what f returns. An exception from f (std::bad_alloc from an
+  // admission, which leaves the hotel as it was) passes through and releases the lock.
   template <class F>
   decltype(auto) write(F&& f) {
     const std::unique_lock<WriterFirstLock> lock(lock_);
@@ -92,7 +100,7 @@ class SharedHotel {
 
  private:
   mutable WriterFirstLock lock_;
-  brenlow::Hotel hotel_ = brenlow::Hotel::New();
+  Hotel hotel_;
 };
 
-}  // namespace shared_hotel
+}  // namespace brenlow
