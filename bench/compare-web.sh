@@ -6,7 +6,8 @@
 # same admissions and queries through JavaScript calls (web/bench/query-bench.mjs: the package's
 # API, the module's exports, and one bare call); ROUNDS rounds (default 5), the order rotating
 # every round. For each query (whoIsInRoom, occupant, roomOf, roomOf over 16 parties, seatRoom)
-# it prints what the package adds to the native query, per round. Then the time
+# it prints what the package adds to the native query, per round, and the package's batch calls
+# (roomsOf, whoIsInRooms) per query against the native loop. Then the time
 # until the explorer shows its first rooms (web/bench/first-rooms.mjs, 10 loads in chromium).
 # Prints every round and, per figure, the range over the rounds.
 # Usage: [ROUNDS=5] [ADMISSIONS=100000] [ADMIT_ROUNDS=10] bench/compare-web.sh
@@ -63,6 +64,9 @@ added() {
 for field in whoIsInRoom_ns occupant_ns roomOf_ns roomOfFew_ns seatRoom_ns; do
   echo "${field%_ns}: native $(range native "$field" <<<"$json") ns, through the package $(range js "package_$field" <<<"$json") ns: the package adds $(added "$field" <<<"$json") ns"
 done
+# The batch calls, per query, against the native loop asking one at a time.
+echo "roomsOf (a batch of 65 536), per query: $(range js package_roomsOf_ns <<<"$json") ns, $(ratio roomOf_ns package_roomsOf_ns js <<<"$json") the native roomOf"
+echo "whoIsInRooms (a batch of 65 536), per query: $(range js package_whoIsInRooms_ns <<<"$json") ns, $(ratio whoIsInRoom_ns package_whoIsInRooms_ns js <<<"$json") the native whoIsInRoom"
 echo "admission (ns): native $(range native admit_ns <<<"$json"), wasm $(range wasm admit_ns <<<"$json") ($(ratio admit_ns admit_ns wasm <<<"$json")), through the package $(range js package_admit_ns <<<"$json") ($(ratio admit_ns package_admit_ns js <<<"$json"))"
 echo "one call from JavaScript into the module: $(range js call_ns <<<"$json") ns"
 echo "--- admissions alone ($admissions a hotel, the best of 5 hotels), native and through the package, in alternating pairs"

@@ -7,8 +7,10 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <string>
@@ -367,6 +369,41 @@ void BM_Admit(benchmark::State& state) {
   perAdmission(state, n, bytes);
 }
 
+// The slowest admissions: n one-member buses into a fresh hotel, each timed on its own in
+// thread CPU time (the clock's own cost, a fraction of a microsecond, included): the longest
+// and the 99.9th percentile, in microseconds. A list that copies what it holds as it grows
+// makes the admission that outgrows it as slow as all before it together.
+void BM_AdmitStall(benchmark::State& state) {
+  const auto n = static_cast<std::size_t>(state.range(0));
+  std::vector<std::uint64_t> took(n);
+  const auto now = [] {
+#if defined(CLOCK_THREAD_CPUTIME_ID)
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<std::uint64_t>(t.tv_sec) * 1'000'000'000U +
+           static_cast<std::uint64_t>(t.tv_nsec);
+#else
+    return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                          std::chrono::steady_clock::now().time_since_epoch())
+                                          .count());
+#endif
+  };
+  for (auto _ : state) {
+    Hotel h = Hotel::New();
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::uint64_t start = now();
+      h.AddBus("b", 1);
+      took[i] = now() - start;
+    }
+    benchmark::DoNotOptimize(h.Arrivals().size());
+  }
+  const std::uint64_t longest = *std::max_element(took.begin(), took.end());
+  const auto rank = took.begin() + static_cast<std::ptrdiff_t>(n - n / 1000);
+  std::nth_element(took.begin(), rank, took.end());
+  state.counters["max_us"] = static_cast<double>(longest) / 1e3;
+  state.counters["p999_us"] = static_cast<double>(*rank) / 1e3;
+}
+
 // A hotel of n admissions of every kind, as a user's might be: about half guests with their
 // requests, buses of 0 to 7 and now and then a huge one, 15% infinite buses and fleets, with
 // labels like "party-123456".
@@ -422,6 +459,7 @@ void BM_Replay(benchmark::State& state) {
 void BM_Clone(benchmark::State& state) {
   const auto n = static_cast<std::size_t>(state.range(0));
   const Hotel h = mixedHotel(n);
+  static_cast<void>(h.Clone());  // untimed, so that neither side pays the first page faults
   for (auto _ : state) {
     const Hotel copy = h.Clone();
     benchmark::DoNotOptimize(copy.Arrivals().size());
@@ -432,6 +470,7 @@ void BM_Clone(benchmark::State& state) {
 void BM_CloneThroughRecord(benchmark::State& state) {
   const auto n = static_cast<std::size_t>(state.range(0));
   const Hotel h = mixedHotel(n);
+  static_cast<void>(Hotel::Replay(h.Record()));  // untimed, as in BM_Clone
   for (auto _ : state) {
     const Hotel copy = Hotel::Replay(h.Record());
     benchmark::DoNotOptimize(copy.Arrivals().size());
@@ -493,6 +532,7 @@ BENCHMARK(BM_RoomOf_index)->Apply(sizes);
 BENCHMARK(BM_Occupant_loop)->Apply(mixes);
 BENCHMARK(BM_Occupant_index)->Apply(mixes);
 BENCHMARK(BM_Admit)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AdmitStall)->Arg(5000000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DependentLoad)
     ->Arg(32 << 10)
     ->Arg(1 << 20)

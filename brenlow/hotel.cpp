@@ -22,48 +22,62 @@ bool wraps(detail::Renumbering step, std::uint64_t before) noexcept {
   return moved + step.c < moved;
 }
 
-// The renumbering and the placer of a party of `kind` with `k` members (k read for a bus only).
-std::unique_ptr<const Transformer> transformerOf(PartyKind kind, std::uint64_t k) {
-  switch (kind) {
-    case PartyKind::FoundingResidents:
-      return std::make_unique<identity>();
-    case PartyKind::Guest:
-      return std::make_unique<shift>(1);
-    case PartyKind::Bus:
-      return std::make_unique<shift>(k);
-    case PartyKind::InfiniteBus:
-    case PartyKind::InfiniteBuses:
-      break;
-  }
-  return std::make_unique<doubling>();
-}
-
-std::unique_ptr<const Placer> placerOf(PartyKind kind, std::uint64_t k) {
-  switch (kind) {
-    case PartyKind::FoundingResidents:
-      return std::make_unique<originalPlacer>();
-    case PartyKind::Guest:
-      return std::make_unique<contiguousPlacer>(1);
-    case PartyKind::Bus:
-      return std::make_unique<contiguousPlacer>(k);
-    case PartyKind::InfiniteBus:
-    case PartyKind::InfiniteBuses:
-      break;
-  }
-  return std::make_unique<oddPlacer>();
-}
-
 }  // namespace
 
 Arrival::Arrival(detail::ArrivalKey /*key*/, const detail::Ledger& ledger, PartyKind kind,
-                 std::string label, std::int64_t size, std::size_t idx,
-                 std::unique_ptr<const Placer> placer)
-    : label_(std::move(label)),
-      size_(size),
-      idx_(idx),
-      ledger_(&ledger),
-      placer_(std::move(placer)),
-      kind_(kind) {}
+                 std::string label, std::int64_t size, std::size_t idx)
+    : label_(std::move(label)), size_(size), idx_(idx), ledger_(&ledger), kind_(kind) {
+  // Nothing below throws: the members' constructors only store a number.
+  switch (kind) {
+    case PartyKind::FoundingResidents:
+      std::construct_at(&renumbering_.founders);
+      std::construct_at(&seating_.founders);
+      return;
+    case PartyKind::Guest:
+    case PartyKind::Bus:
+      std::construct_at(&renumbering_.by, static_cast<std::uint64_t>(size));
+      std::construct_at(&seating_.block, static_cast<std::uint64_t>(size));
+      return;
+    case PartyKind::InfiniteBus:
+    case PartyKind::InfiniteBuses:
+      break;
+  }
+  std::construct_at(&renumbering_.twice);
+  std::construct_at(&seating_.odd);
+}
+
+Arrival::~Arrival() {
+  std::destroy_at(&transformer());
+  std::destroy_at(&placer());
+}
+
+const Transformer& Arrival::transformer() const noexcept {
+  switch (kind_) {
+    case PartyKind::FoundingResidents:
+      return renumbering_.founders;
+    case PartyKind::Guest:
+    case PartyKind::Bus:
+      return renumbering_.by;
+    case PartyKind::InfiniteBus:
+    case PartyKind::InfiniteBuses:
+      break;
+  }
+  return renumbering_.twice;
+}
+
+const Placer& Arrival::placer() const noexcept {
+  switch (kind_) {
+    case PartyKind::FoundingResidents:
+      return seating_.founders;
+    case PartyKind::Guest:
+    case PartyKind::Bus:
+      return seating_.block;
+    case PartyKind::InfiniteBus:
+    case PartyKind::InfiniteBuses:
+      break;
+  }
+  return seating_.odd;
+}
 
 bool Arrival::seatingWraps(std::uint64_t member) const noexcept {
   return seatingBits() != 0 && (member >> 63U) != 0;
@@ -163,12 +177,8 @@ Hotel::Hotel() : Hotel(Founders{}) {
 }
 
 Hotel::Hotel(Founders) : owned_(std::make_unique<detail::Ledger>()), ledger_(owned_.get()) {
-  owned_->parties.emplace_back();  // the founding residents' second place, filled below
-  admit(PartyKind::FoundingResidents, "founding-residents", -1,
-        transformerOf(PartyKind::FoundingResidents, 0), detail::Renumbering{0, 0},
-        placerOf(PartyKind::FoundingResidents, 0));
-  owned_->parties.front() = owned_->parties.back();
-  refresh();
+  static_cast<void>(
+      admit(PartyKind::FoundingResidents, "founding-residents", -1, detail::Renumbering{0, 0}));
 }
 
 Hotel::Hotel(std::unique_ptr<detail::Ledger> owned) noexcept
@@ -220,18 +230,13 @@ Hotel Hotel::Clone() const {
   const detail::Ledger& from = *ledger_;
   auto to = std::make_unique<detail::Ledger>();
   to->index = from.index;
-  to->transforms.reserve(from.transforms.size());
-  to->parties.reserve(from.parties.size());
   to->filed = from.filed;
-  to->parties.emplace_back();  // the founding residents' second place, filled below
+  to->parties.reserve(from.parties.size());
   for (const Arrival& a : from.arrivals) {
-    const std::uint64_t k = a.Members().value_or(0);
-    to->transforms.push_back(transformerOf(a.Kind(), k));
     const Arrival& copy = to->arrivals.emplace_back(detail::ArrivalKey{}, *to, a.Kind(), a.Label(),
-                                                    a.Size(), a.idx(), placerOf(a.Kind(), k));
-    to->parties.push_back(partyOf(copy));
+                                                    a.Size(), a.idx());
+    addParty(*to, copy);
   }
-  to->parties.front() = to->parties[1];
   return Hotel(std::move(to));
 }
 
@@ -240,18 +245,24 @@ detail::Ledger::Party Hotel::partyOf(const Arrival& a) noexcept {
   return {a.Label().data(), (length << 1U) | a.seatingBits()};
 }
 
+void Hotel::addParty(detail::Ledger& ledger, const Arrival& a) noexcept {
+  if (ledger.parties.empty()) {
+    ledger.parties.push_back(partyOf(a));  // the founding residents' at 0 as well
+  }
+  ledger.parties.push_back(partyOf(a));
+}
+
 void Hotel::refresh() noexcept {
   top_ = ledger_->index.top();
   parties_ = ledger_->parties.data();
 }
 
 const Arrival& Hotel::admit(PartyKind kind, std::string_view name, std::int64_t size,
-                            std::unique_ptr<const Transformer> t, detail::Renumbering step,
-                            std::unique_ptr<const Placer> p) {
+                            detail::Renumbering step) {
   // Strong guarantee: each step either completes or throws having changed nothing, and a step
   // that throws undoes the ones before it (pop_back does not throw), so a refused allocation
-  // leaves both lists and the index exactly as they were. parties makes room first, so that
-  // its push_back below cannot throw.
+  // leaves the lists and the index exactly as they were. parties makes room first (for both of
+  // the founding residents' places when it is empty), so that addParty cannot throw.
   detail::Ledger& ledger = own();
   std::string label(labelPrefix(kind));
   label += name;
@@ -268,23 +279,15 @@ const Arrival& Hotel::admit(PartyKind kind, std::string_view name, std::int64_t 
     Hotel& hotel_;
   } refreshOnExit(*this);
   roomForOneMore(ledger.parties);
-  ledger.transforms.push_back(std::move(t));
-  try {
-    ledger.arrivals.emplace_back(detail::ArrivalKey{}, ledger, kind, std::move(label), size,
-                                 ledger.arrivals.size(), std::move(p));
-  } catch (...) {
-    ledger.transforms.pop_back();
-    throw;
-  }
+  const Arrival& admitted = ledger.arrivals.emplace_back(
+      detail::ArrivalKey{}, ledger, kind, std::move(label), size, ledger.arrivals.size());
   try {
     ledger.index.push(step);
   } catch (...) {
     ledger.arrivals.pop_back();
-    ledger.transforms.pop_back();
     throw;
   }
-  const Arrival& admitted = ledger.arrivals.back();
-  ledger.parties.push_back(partyOf(admitted));
+  addParty(ledger, admitted);
   // Find's index, when built, follows; one it cannot follow is dropped, to be built again.
   if (ledger.labelsIndexed.load(std::memory_order_relaxed)) {
     try {
@@ -304,11 +307,10 @@ const Arrival& Hotel::AddGuest(const Request& req) {
   const bool files = !req.Kind.empty() || req.VCPU != 0 || req.MemMB != 0;
   detail::Ledger::Filed filed;
   if (files) {
-    roomForOneMore(ledger.filed);
+    ledger.filed.reserveOne();
     filed = {ledger.arrivals.size(), req.Kind, req.VCPU, req.MemMB};
   }
-  const Arrival& guest = admit(PartyKind::Guest, req.ID, 1, transformerOf(PartyKind::Guest, 1),
-                               detail::Renumbering{0, 1}, placerOf(PartyKind::Guest, 1));
+  const Arrival& guest = admit(PartyKind::Guest, req.ID, 1, detail::Renumbering{0, 1});
   if (files) {
     ledger.filed.push_back(std::move(filed));
   }
@@ -316,20 +318,15 @@ const Arrival& Hotel::AddGuest(const Request& req) {
 }
 
 const Arrival& Hotel::AddBus(std::string_view label, std::uint64_t k) {
-  return admit(PartyKind::Bus, label, static_cast<std::int64_t>(k),
-               transformerOf(PartyKind::Bus, k), detail::Renumbering{0, k},
-               placerOf(PartyKind::Bus, k));
+  return admit(PartyKind::Bus, label, static_cast<std::int64_t>(k), detail::Renumbering{0, k});
 }
 
 const Arrival& Hotel::AddInfiniteBus(std::string_view label) {
-  return admit(PartyKind::InfiniteBus, label, -1, transformerOf(PartyKind::InfiniteBus, 0),
-               detail::Renumbering{1, 0}, placerOf(PartyKind::InfiniteBus, 0));
+  return admit(PartyKind::InfiniteBus, label, -1, detail::Renumbering{1, 0});
 }
 
 InfiniteBuses Hotel::AddInfiniteBuses(std::string_view label) {
-  return InfiniteBuses(admit(PartyKind::InfiniteBuses, label, -1,
-                             transformerOf(PartyKind::InfiniteBuses, 0), detail::Renumbering{1, 0},
-                             placerOf(PartyKind::InfiniteBuses, 0)));
+  return InfiniteBuses(admit(PartyKind::InfiniteBuses, label, -1, detail::Renumbering{1, 0}));
 }
 
 bool Hotel::IsOccupied(std::uint64_t room) const noexcept {

@@ -96,7 +96,7 @@ class Writer {
 
  private:
   const detail::Ledger& ledger_;
-  std::vector<detail::Ledger::Filed>::const_iterator next_;
+  StableList<detail::Ledger::Filed>::const_iterator next_;
 };
 
 // How an error names the byte it points at: 'x' when printable, 0x0a when not, and "the end"
@@ -333,12 +333,50 @@ struct Header {
   throw std::invalid_argument(std::string(kLoad) + ": " + atByte(at, byte) + ": " + why);
 }
 
-Header readHeader(std::istream& in, const ReplayLimits& limits) {
+// Where a saved hotel is read from: a stream, read in blocks, or text already in memory.
+class StreamBytes {
+ public:
+  explicit StreamBytes(std::istream& in) : in_(in) {}
+  // The next byte, or -1 at the end.
+  int nextByte() {
+    const int c = in_.get();
+    return c == std::char_traits<char>::eof() ? -1 : static_cast<unsigned char>(c);
+  }
+  // The next bytes, as many as come in one read; empty at the end. Valid until the next call.
+  std::string_view nextBlock() {
+    in_.read(buffer_, sizeof buffer_);
+    return {buffer_, static_cast<std::size_t>(in_.gcount())};
+  }
+
+ private:
+  std::istream& in_;
+  char buffer_[1 << 14];
+};
+
+class TextBytes {
+ public:
+  explicit TextBytes(std::string_view text) noexcept : text_(text) {}
+  int nextByte() noexcept {
+    if (text_.empty()) {
+      return -1;
+    }
+    const auto c = static_cast<unsigned char>(text_.front());
+    text_.remove_prefix(1);
+    return c;
+  }
+  std::string_view nextBlock() noexcept { return std::exchange(text_, std::string_view()); }
+
+ private:
+  std::string_view text_;
+};
+
+template <class Bytes>
+Header readHeader(Bytes& in, const ReplayLimits& limits) {
   // The first line, up to a length no header reaches (a missing line end is not read far).
   constexpr std::size_t kMost = 96;
   std::string line;
   int c = 0;
-  while (line.size() <= kMost && (c = in.get()) != std::char_traits<char>::eof() && c != '\n') {
+  while (line.size() <= kMost && (c = in.nextByte()) != -1 && c != '\n') {
     line += static_cast<char>(c);
   }
   const char* form =
@@ -426,13 +464,17 @@ std::string Hotel::Record() const {
   return out;
 }
 
-void Hotel::Save(std::ostream& out) const {
+namespace {
+
+// Writes the saved form of the hotel whose contents are `ledger` to `write(text)`, in blocks.
+template <class Write>
+void save(const detail::Ledger& ledger, Write write) {
   // The checksum first, from the admissions written one at a time, then the header and the
   // admissions again, in blocks: the whole text is never held.
-  const std::size_t n = ledger_->arrivals.size();
+  const std::size_t n = ledger.arrivals.size();
   Checksum sum;
   std::string block;
-  Writer first(*ledger_);
+  Writer first(ledger);
   for (std::size_t i = 1; i < n; ++i) {
     block.clear();
     first.append(block, i);
@@ -441,19 +483,44 @@ void Hotel::Save(std::ostream& out) const {
   block = std::string(kMagic) + std::to_string(kVersion) + ' ' + std::to_string(n - 1) + ' ' +
           hex16(sum.value()) + '\n';
   constexpr std::size_t kBlock = 64 << 10;
-  Writer second(*ledger_);
+  Writer second(ledger);
   for (std::size_t i = 1; i < n; ++i) {
     second.append(block, i);
     if (block.size() >= kBlock) {
-      out.write(block.data(), static_cast<std::streamsize>(block.size()));
+      write(std::string_view(block));
       block.clear();
     }
   }
   block += '\n';
-  out.write(block.data(), static_cast<std::streamsize>(block.size()));
+  write(std::string_view(block));
+}
+
+}  // namespace
+
+void Hotel::Save(std::ostream& out) const {
+  save(*ledger_, [&out](std::string_view text) {
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+  });
+}
+
+std::string Hotel::Save() const {
+  std::string file;
+  save(*ledger_, [&file](std::string_view text) { file += text; });
+  return file;
 }
 
 Hotel Hotel::Load(std::istream& in, const ReplayLimits& limits) {
+  StreamBytes bytes(in);
+  return loadFrom(bytes, limits);
+}
+
+Hotel Hotel::Load(std::string_view file, const ReplayLimits& limits) {
+  TextBytes bytes(file);
+  return loadFrom(bytes, limits);
+}
+
+template <class Bytes>
+Hotel Hotel::loadFrom(Bytes& in, const ReplayLimits& limits) {
   const Header header = readHeader(in, limits);
   Hotel hotel = New();
   Checksum sum;
@@ -485,15 +552,13 @@ Hotel Hotel::Load(std::istream& in, const ReplayLimits& limits) {
   };
   // The line end after the body: "\n", or "\r\n"; nothing may follow it.
   enum class End { Open, SawReturn, Closed } end = End::Open;
-  char buffer[1 << 14];
   for (;;) {
-    in.read(buffer, sizeof buffer);
-    const auto got = static_cast<std::size_t>(in.gcount());
-    if (got == 0) {
+    const std::string_view got = in.nextBlock();
+    if (got.empty()) {
       break;
     }
-    for (std::size_t i = 0; i < got; ++i, ++offset) {
-      const char c = buffer[i];
+    for (std::size_t i = 0; i < got.size(); ++i, ++offset) {
+      const char c = got[i];
       const auto byte = [&c] { return shown(std::string_view(&c, 1), 0); };
       if (end != End::Open) {
         if (end == End::SawReturn && c == '\n') {

@@ -59,6 +59,7 @@ include/brenlow/party_kind.hpp
 include/brenlow/placer.hpp
 include/brenlow/request.hpp
 include/brenlow/shared_hotel.hpp
+include/brenlow/stable_list.hpp
 include/brenlow/stack_index.hpp
 include/brenlow/transform.hpp
 include/brenlow/version.hpp

@@ -156,24 +156,33 @@ TEST(SavedHotels, LoadRefusesWhatIsNotTheSavedHotelSayingWhereAndWhy) {
 }
 
 // Over random hotels: every truncation of a saved file (but the one that drops only its last
-// line end) and every file with one byte changed is refused, never loaded as another hotel.
+// line end) and every file with one byte changed is refused, never loaded as another hotel, by
+// the same words whether the file is read from a stream or from memory.
 TEST(SavedHotels, EveryTruncationAndEveryChangedByteIsRefused) {
   testing_support::SeededDraw draw(0x5a7ed);
   std::size_t refused = 0;
   for (int round = 0; round < 40; ++round) {
     const Hotel h = randomHotel(draw);
     const std::string text = saved(h);
+    ASSERT_EQ(h.Save(), text) << "the file as a string is the file the stream gets";
+    ASSERT_EQ(Hotel::Load(std::string_view(text)).Record(), h.Record());
     for (std::size_t size = 0; size + 1 < text.size(); ++size) {
-      ASSERT_NE(refusal<std::invalid_argument>([&] { loaded(text.substr(0, size)); }), "")
-          << "a file cut to " << size << " bytes of " << text.size() << " loaded: " << text;
+      const std::string cut = text.substr(0, size);
+      const std::string why = refusal<std::invalid_argument>([&] { loaded(cut); });
+      ASSERT_NE(why, "") << "a file cut to " << size << " bytes of " << text.size()
+                         << " loaded: " << text;
+      // Read from memory, the same refusal.
+      ASSERT_EQ(refusal<std::invalid_argument>([&] { Hotel::Load(std::string_view(cut)); }), why);
       ++refused;
     }
     for (std::size_t at = 0; at < text.size(); ++at) {
       std::string changed = text;
       const std::uint64_t flip = 1 + draw.below(255);  // any other byte
       changed[at] = static_cast<char>(static_cast<unsigned char>(changed[at]) ^ flip);
-      ASSERT_NE(refusal<std::invalid_argument>([&] { loaded(changed); }), "")
-          << "byte " << at << " changed, and it loaded: " << changed;
+      const std::string why = refusal<std::invalid_argument>([&] { loaded(changed); });
+      ASSERT_NE(why, "") << "byte " << at << " changed, and it loaded: " << changed;
+      ASSERT_EQ(refusal<std::invalid_argument>([&] { Hotel::Load(std::string_view(changed)); }),
+                why);
       ++refused;
     }
   }

@@ -33,15 +33,15 @@ using model::walkWhoIsInRoom;
 constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
 
 // Admission counts at which an admission is failed allocation by allocation: every one of the
-// first 40 (the deque of arrivals takes a new block every few), then both sides of each power
-// of two up to 2^11, where the vectors of the lists and of every level of the index grow.
+// first 40, then both sides of every 32nd (the arrivals take a new chunk) and of each power of two
+// up to 2^11 (where the vectors of the parties and of every level of the index grow).
 std::set<std::size_t> positionsToFail() {
   std::set<std::size_t> at;
   for (std::size_t n = 1; n <= 40; ++n) {
     at.insert(n);
   }
-  for (std::size_t p = 64; p <= 2048; p *= 2) {
-    at.insert({p - 1, p, p + 1});
+  for (std::size_t n = 64; n <= 2048; n += 32) {
+    at.insert({n - 1, n, n + 1});
   }
   return at;
 }
@@ -153,8 +153,8 @@ TEST(StrongGuarantee, AHotelWhoseAdmissionRunsOutOfMemoryIsLeftAsItWas) {
   }
   ASSERT_NO_FATAL_FAILURE(expectSameLedger(h, twin, draw));
   // Every admission allocates at least its label. How many allocations each makes in all
-  // depends on the target's type sizes (the deque of arrivals takes a new block every few), so
-  // the figure line names only what is the same everywhere.
+  // depends on the target (its small-string buffer, for one), so the figure line names only
+  // what is the same everywhere.
   EXPECT_GE(injected, failAt.size());
   RecordProperty("allocations_refused", std::to_string(injected));
   std::printf(

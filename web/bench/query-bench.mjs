@@ -136,6 +136,14 @@ function time(ask) {
   const slices = Array.from({ length: 7 }, () => slice(ask)).sort((a, b) => a - b);
   return slices[3];
 }
+// The same for a batch call that asks every query at once: slice() counts each call QUERIES
+// times, so the figure is nanoseconds per query.
+function timeBatch(askAll) {
+  return time((q) => (q === 0 ? askAll() : last));
+}
+const batchParties = Uint32Array.from(members, ([arrival]) => arrival);
+const batchMembers = BigUint64Array.from(members, ([, member]) => member);
+const batchRooms = BigUint64Array.from(rooms);
 
 const result = {
   side: 'js',
@@ -147,6 +155,8 @@ const result = {
   package_roomOf_ns: time((q) => arrivals[members[q][0]].roomOf(members[q][1])),
   package_roomOfFew_ns: time((q) => arrivals[members[q & 15][0]].roomOf(members[q & 15][1])),
   package_seatRoom_ns: time((q) => arrivals[seats[q][0]].seatRoom(seats[q][1], seats[q][2])),
+  package_roomsOf_ns: timeBatch(() => hotel.roomsOf(batchParties, batchMembers)),
+  package_whoIsInRooms_ns: timeBatch(() => hotel.whoIsInRooms(batchRooms)),
   call_ns: time(() => core._brenlow_arrivals(session)),
   package_admit_ns: packageAdmit,
 };
@@ -154,7 +164,8 @@ const result = {
 if (arrivals.length !== count) throw new Error(`the package holds ${arrivals.length} arrivals, the module ${count}`);
 if (answers.length === 0 || view().length !== answers.length) throw new Error('the module memory grew while the queries were timed');
 for (const n of ['whoIsInRoom_ns', 'roomOf_ns', 'package_whoIsInRoom_ns', 'package_occupant_ns', 'package_roomOf_ns',
-  'package_roomOfFew_ns', 'package_seatRoom_ns', 'call_ns', 'package_admit_ns']) {
+  'package_roomOfFew_ns', 'package_seatRoom_ns', 'package_roomsOf_ns', 'package_whoIsInRooms_ns', 'call_ns',
+  'package_admit_ns']) {
   result[n] = Number(result[n].toFixed(2));
 }
 console.log(JSON.stringify(result), last === undefined ? '' : '');

@@ -33,7 +33,26 @@ struct Session {
   std::uint64_t answer = 0;          // a query's 64-bit answer, read by JavaScript unsigned
   std::string text;                  // the last text result
   std::vector<std::uint64_t> trace;  // the last trace, three numbers a step
+  // Each arrival's member count, so that a batch of queries checks its members without reading
+  // the arrivals: the size of a guest or a bus, 2^64 - 1 for an infinite party (whose member
+  // 2^64 - 1 Infinite() then tells apart from a bus of 2^64 - 1).
+  std::vector<std::uint64_t> members{kAll};
+
+  static constexpr std::uint64_t kAll = ~std::uint64_t{0};
 };
+
+std::uint64_t membersOf(const brenlow::Arrival& a) {
+  return a.Members().value_or(Session::kAll);
+}
+
+// Session::members for a hotel that holds admissions already. Allocates (std::bad_alloc).
+void countMembers(Session& s) {
+  s.members.clear();
+  s.members.reserve(s.hotel.Arrivals().size());
+  for (const brenlow::Arrival& a : s.hotel.Arrivals()) {
+    s.members.push_back(membersOf(a));
+  }
+}
 
 // Why the last replay was refused, or empty when memory was.
 std::string replayError;
@@ -51,7 +70,11 @@ constexpr std::int32_t kNullText = -2;  // a string came as a null pointer: noth
 template <class Admit>
 std::int32_t admit(Session* s, Admit admitOne) {
   try {
-    admitOne(s->hotel);
+    // Room for the new member count first, so that nothing can fail after the admission.
+    if (s->members.size() == s->members.capacity()) {
+      s->members.reserve(2 * s->members.size());
+    }
+    s->members.push_back(membersOf(admitOne(s->hotel)));
     return newest(*s);
   } catch (const std::bad_alloc&) {
     return kRefused;
@@ -76,21 +99,25 @@ EMSCRIPTEN_KEEPALIVE Session* brenlow_hotel_new() {
   }
 }
 
-// The hotel a record describes, or null: brenlow_replay_error then says where and why, or is
-// null when memory was refused.
-EMSCRIPTEN_KEEPALIVE Session* brenlow_replay(const char* record) {
+}  // extern "C"
+
+namespace {
+
+// A session over the hotel `read()` builds, or null: replayError then says where and why (the
+// words of `from`'s message after its name), or is empty when memory was refused.
+template <class Read>
+Session* readHotel(Read read, std::string_view from) {
   try {
     replayError.clear();
     auto s = std::make_unique<Session>();
-    s->hotel = brenlow::Hotel::Replay(record);
+    s->hotel = read();
+    countMembers(*s);
     return s.release();
   } catch (const std::logic_error& e) {  // std::invalid_argument, or std::length_error
     try {
-      // Where and why, without the C++ function's name.
-      constexpr std::string_view kFrom = "brenlow::Hotel::Replay: ";
       std::string_view why = e.what();
-      if (why.substr(0, kFrom.size()) == kFrom) {
-        why.remove_prefix(kFrom.size());
+      if (why.substr(0, from.size()) == from) {
+        why.remove_prefix(from.size());
       }
       replayError = why;
     } catch (const std::bad_alloc&) {
@@ -102,6 +129,22 @@ EMSCRIPTEN_KEEPALIVE Session* brenlow_replay(const char* record) {
   }
 }
 
+}  // namespace
+
+extern "C" {
+
+// The hotel a record describes, or null: brenlow_replay_error then says where and why, or is
+// null when memory was refused.
+EMSCRIPTEN_KEEPALIVE Session* brenlow_replay(const char* record) {
+  return readHotel([record] { return brenlow::Hotel::Replay(record); }, "brenlow::Hotel::Replay: ");
+}
+
+// The hotel a saved file describes (Hotel::Load), or null, as brenlow_replay.
+EMSCRIPTEN_KEEPALIVE Session* brenlow_load(const char* file) {
+  return readHotel([file] { return brenlow::Hotel::Load(std::string_view(file)); },
+                   "brenlow::Hotel::Load: ");
+}
+
 EMSCRIPTEN_KEEPALIVE const char* brenlow_replay_error() {
   return replayError.empty() ? nullptr : replayError.c_str();
 }
@@ -110,6 +153,16 @@ EMSCRIPTEN_KEEPALIVE const char* brenlow_replay_error() {
 EMSCRIPTEN_KEEPALIVE const char* brenlow_record(Session* s) {
   try {
     return keep(s, s->hotel.Record());
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+
+// The hotel as a saved file (Hotel::Save: a header line, the record, a line end), or null when
+// memory is refused.
+EMSCRIPTEN_KEEPALIVE const char* brenlow_save(Session* s) {
+  try {
+    return keep(s, s->hotel.Save());
   } catch (const std::bad_alloc&) {
     return nullptr;
   }
@@ -156,28 +209,33 @@ EMSCRIPTEN_KEEPALIVE std::int32_t brenlow_add_guest(Session* s, const char* id, 
   if (id == nullptr || kind == nullptr) {
     return kNullText;
   }
-  return admit(s, [&](brenlow::Hotel& h) { h.AddGuest(brenlow::Request{id, kind, vcpu, memMB}); });
+  return admit(s, [&](brenlow::Hotel& h) -> const brenlow::Arrival& {
+    return h.AddGuest(brenlow::Request{id, kind, vcpu, memMB});
+  });
 }
 
 EMSCRIPTEN_KEEPALIVE std::int32_t brenlow_add_bus(Session* s, const char* label, std::uint64_t k) {
   if (label == nullptr) {
     return kNullText;
   }
-  return admit(s, [&](brenlow::Hotel& h) { h.AddBus(label, k); });
+  return admit(s, [&](brenlow::Hotel& h) -> const brenlow::Arrival& { return h.AddBus(label, k); });
 }
 
 EMSCRIPTEN_KEEPALIVE std::int32_t brenlow_add_infinite_bus(Session* s, const char* label) {
   if (label == nullptr) {
     return kNullText;
   }
-  return admit(s, [&](brenlow::Hotel& h) { h.AddInfiniteBus(label); });
+  return admit(
+      s, [&](brenlow::Hotel& h) -> const brenlow::Arrival& { return h.AddInfiniteBus(label); });
 }
 
 EMSCRIPTEN_KEEPALIVE std::int32_t brenlow_add_infinite_buses(Session* s, const char* label) {
   if (label == nullptr) {
     return kNullText;
   }
-  return admit(s, [&](brenlow::Hotel& h) { h.AddInfiniteBuses(label); });
+  return admit(s, [&](brenlow::Hotel& h) -> const brenlow::Arrival& {
+    return h.AddInfiniteBuses(label).arr();
+  });
 }
 
 EMSCRIPTEN_KEEPALIVE std::uint32_t brenlow_arrivals(const Session* s) {
@@ -219,6 +277,39 @@ EMSCRIPTEN_KEEPALIVE std::uint32_t brenlow_who(Session* s, std::uint64_t room) {
   const brenlow::Occupant who = s->hotel.WhoIsInRoom(room);
   s->answer = who.Member;
   return static_cast<std::uint32_t>(who.Index);
+}
+
+// Rooms of n members of parties by index, as brenlow_room_of one at a time: rooms[i] is the room
+// of member members[i] of arrival parties[i]. Stops at the first query whose party the hotel
+// lacks or whose member a finite party lacks, and returns its place; n when every one was
+// answered.
+EMSCRIPTEN_KEEPALIVE std::uint32_t brenlow_rooms_of(const Session* s, const std::uint32_t* parties,
+                                                    const std::uint64_t* members,
+                                                    std::uint64_t* rooms, std::uint32_t n) {
+  const std::size_t count = s->members.size();
+  const std::uint64_t* const limits = s->members.data();
+  for (std::uint32_t i = 0; i < n; ++i) {
+    const std::uint32_t party = parties[i];
+    const std::uint64_t member = members[i];
+    if (party >= count || (member >= limits[party] &&
+                           !(member == Session::kAll && s->hotel.Arrivals()[party].Infinite()))) {
+      return i;
+    }
+    rooms[i] = s->hotel.RoomOf(party, member);
+  }
+  return n;
+}
+
+// Who holds each of n rooms, as brenlow_who one at a time: the index of its party in parties[i]
+// and the member in members[i].
+EMSCRIPTEN_KEEPALIVE void brenlow_who_many(const Session* s, const std::uint64_t* rooms,
+                                           std::uint32_t* parties, std::uint64_t* members,
+                                           std::uint32_t n) {
+  for (std::uint32_t i = 0; i < n; ++i) {
+    const brenlow::Occupant who = s->hotel.WhoIsInRoom(rooms[i]);
+    parties[i] = static_cast<std::uint32_t>(who.Index);
+    members[i] = who.Member;
+  }
 }
 
 // The renumbering of admission `i` as the program lists it, or null when memory is refused.

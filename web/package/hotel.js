@@ -7,10 +7,14 @@ const LIMIT = 1n << 64n; // also the member count of an infinite party: it has e
 const MIN_I64 = -(1n << 63n);
 const MAX_I64 = (1n << 63n) - 1n;
 
-/** An admission was refused for want of memory; the hotel is unchanged. */
+/**
+ * An admission was refused for want of memory; the hotel is unchanged. Hotels not yet disposed
+ * hold their memory until they are collected, and a finalizer frees one only once the event loop
+ * turns: a loop that makes hotels without disposing them can run out first.
+ */
 export class OutOfMemoryError extends Error {
   constructor(what) {
-    super(`out of memory: ${what} was refused, and the hotel is unchanged`);
+    super(`out of memory: ${what} was refused, and the hotel is unchanged. Hotels not disposed still hold memory until they are collected: call dispose() (or declare them with using) on those no longer needed`);
     this.name = 'OutOfMemoryError';
   }
 }
@@ -74,6 +78,24 @@ const encoder = new TextEncoder();
 
 // The key Node.js's util.inspect looks for; other runtimes ignore it.
 const INSPECT = Symbol.for('nodejs.util.inspect.custom');
+// The key a `using` declaration calls on leaving its block, where the runtime has one.
+const DISPOSE = Symbol.dispose ?? Symbol.for('Symbol.dispose');
+
+// The prefixes a label takes from its kind, for the hint when a label is asked for without one.
+const PREFIXES = ['guest:', 'bus:', 'inf-bus:', 'inf-buses:'];
+
+/** Who holds a room, as occupant() answers: the party and the member within it. */
+class Occupant {
+  constructor(arrival, member) {
+    this.arrival = arrival;
+    this.member = member;
+  }
+
+  /** As brenlow prints an occupant: its party's label, '#', the member ('bus:blue#1'). */
+  toString() {
+    return `${this.arrival}#${this.member}`;
+  }
+}
 
 // Strings longer than this are encoded whole before memory is reserved for them, so that they
 // take exactly their size; shorter ones are copied straight into at most 3 bytes a unit.
@@ -134,6 +156,8 @@ class State {
     this.roomOf = core._brenlow_room_of;
     this.seatRoom = core._brenlow_seat_room;
     this.who = core._brenlow_who;
+    this.roomsOf = core._brenlow_rooms_of;
+    this.whoMany = core._brenlow_who_many;
   }
 
   live() {
@@ -160,6 +184,11 @@ class State {
     r.scratch = p;
     r.scratchSize = size;
     return p;
+  }
+
+  // Gives the scratch memory back when a call needed much of it.
+  shrink() {
+    if (this.resources.scratchSize > KEEP_SCRATCH) this.release();
   }
 
   release() {
@@ -226,7 +255,7 @@ class State {
   // not. Its label is read from the module when first asked for, so that an admission keeps one
   // small object.
   adopt(what, index, members, fleet) {
-    if (this.resources.scratchSize > KEEP_SCRATCH) this.release();
+    this.shrink();
     if (index < 0) {
       if (index === NULL_TEXT) throw new Error(`${what} reached the module with a string at address 0, and was not admitted`);
       throw new OutOfMemoryError(what);
@@ -325,6 +354,11 @@ export class Arrival {
   /** For JSON.stringify: its index, label and size (a decimal string: JSON has no BigInt). */
   toJSON() {
     return { index: this.#index, label: this.label, size: String(this.size), infinite: this.infinite };
+  }
+
+  /** Its label, as String(arrival) and template strings show it. */
+  toString() {
+    return this.label;
   }
 
   /** For Node.js's util.inspect and console.log: its index, label and size. */
@@ -437,7 +471,67 @@ export class Hotel {
     u64(room, 'room');
     const state = this.#state;
     const index = state.who(state.live(), room);
-    return { arrival: state.arrivals[index], member: state.answer() };
+    return new Occupant(state.arrivals[index], state.answer());
+  }
+
+  /**
+   * The rooms of many members at once: rooms[i] is arrivals()[parties[i]].roomOf(members[i]),
+   * in one call into the module. RangeError, naming the first, for a party the hotel lacks or a
+   * member a finite party lacks, and when the arrays differ in length.
+   */
+  roomsOf(parties, members) {
+    if (!(parties instanceof Uint32Array)) {
+      throw new TypeError(`parties must be a Uint32Array of arrival indexes, not ${describe(parties)}`);
+    }
+    if (!(members instanceof BigUint64Array)) {
+      throw new TypeError(`members must be a BigUint64Array, not ${describe(members)}`);
+    }
+    const n = parties.length;
+    if (members.length !== n) {
+      throw new RangeError(`parties and members must be as long as each other, not ${n} and ${members.length}`);
+    }
+    const state = this.#state;
+    const session = state.live();
+    // members, then the rooms, then the parties: each at an address its type aligns.
+    const p = state.reserve(20 * n, 'the rooms asked for');
+    const buffer = state.core.HEAPU8.buffer;
+    new BigUint64Array(buffer, p, n).set(members);
+    new Uint32Array(buffer, p + 16 * n, n).set(parties);
+    const answered = state.roomsOf(session, p + 16 * n, p, p + 8 * n, n);
+    const rooms = new BigUint64Array(buffer, p + 8 * n, answered).slice();
+    state.shrink();
+    if (answered !== n) {
+      const party = state.arrivals[parties[answered]];
+      if (party === undefined) {
+        throw new RangeError(`parties[${answered}] must be below the hotel's ${state.arrivals.length} arrivals, not ${parties[answered]}`);
+      }
+      party.refuse(members[answered]);
+    }
+    return rooms;
+  }
+
+  /**
+   * Who holds each of many rooms, in one call into the module: the index of each room's party
+   * (into arrivals()) and the member within it, as whoIsInRoom answers one at a time.
+   */
+  whoIsInRooms(rooms) {
+    if (!(rooms instanceof BigUint64Array)) {
+      throw new TypeError(`rooms must be a BigUint64Array, not ${describe(rooms)}`);
+    }
+    const n = rooms.length;
+    const state = this.#state;
+    const session = state.live();
+    // rooms, then the members, then the parties.
+    const p = state.reserve(20 * n, 'the rooms asked about');
+    const buffer = state.core.HEAPU8.buffer;
+    new BigUint64Array(buffer, p, n).set(rooms);
+    state.whoMany(session, p, p + 16 * n, p + 8 * n, n);
+    const answer = {
+      parties: new Uint32Array(buffer, p + 16 * n, n).slice(),
+      members: new BigUint64Array(buffer, p + 8 * n, n).slice(),
+    };
+    state.shrink();
+    return answer;
   }
 
   /** Every arrival in admission order; [0] is the founding residents. */
@@ -450,9 +544,13 @@ export class Hotel {
   arrival(label) {
     text(label, 'label');
     this.#state.live();
-    const found = this.#state.arrivals.findLast((a) => a.label === label);
-    if (!found) throw new Error(`no arrival labelled ${JSON.stringify(label)} in this hotel`);
-    return found;
+    const arrivals = this.#state.arrivals;
+    const found = arrivals.findLast((a) => a.label === label);
+    if (found) return found;
+    // A label asked for without its kind's prefix: name the ones that exist.
+    const meant = PREFIXES.map((prefix) => prefix + label).filter((full) => arrivals.some((a) => a.label === full));
+    const hint = meant.length === 0 ? '' : `; did you mean ${meant.map((full) => `'${full}'`).join(' or ')}?`;
+    throw new Error(`no arrival labelled ${JSON.stringify(label)} in this hotel${hint}`);
   }
 
   /** The renumberings' names, one per admission, as the program lists them. */
@@ -470,6 +568,18 @@ export class Hotel {
     const state = this.#state;
     const p = state.core._brenlow_record(state.live());
     if (p === 0) throw new OutOfMemoryError('the record');
+    return state.core.UTF8ToString(p);
+  }
+
+  /**
+   * The hotel as a file that cannot load wrong: a header line ('brenlow-record 1 <admissions>
+   * <checksum>'), the record and a line end, as Hotel::Save writes it in C++. loadHotel(text)
+   * builds this hotel again, and so does Hotel::Load.
+   */
+  save() {
+    const state = this.#state;
+    const p = state.core._brenlow_save(state.live());
+    if (p === 0) throw new OutOfMemoryError('the saved hotel');
     return state.core.UTF8ToString(p);
   }
 
@@ -552,6 +662,11 @@ export class Hotel {
     this.#state.dispose();
   }
 
+  /** dispose(), for a `using` declaration: the hotel is freed when its block ends. */
+  [DISPOSE]() {
+    this.#state.dispose();
+  }
+
   /** For JSON.stringify: the hotel as its record, which replayHotel() reads. */
   toJSON() {
     return { arrivals: this.#state.arrivals.length, record: this.record() };
@@ -576,6 +691,25 @@ export function makeCreateHotel(loadCore) {
   };
 }
 
+// A hotel read from text by the module's `read` export (a record, or a saved file): a SyntaxError
+// starting with `what` when the text is refused, saying where and why; `doing` names the reading
+// when memory is refused ('replay': "the record to replay", "the replay").
+function readHotel(core, read, text, what, doing) {
+  const bytes = encoder.encode(text);
+  const p = core._malloc(bytes.length + 1);
+  if (p === 0) throw new OutOfMemoryError(`the ${what} to ${doing}`);
+  core.HEAPU8.set(bytes, p);
+  core.HEAPU8[p + bytes.length] = 0;
+  const session = read(p);
+  core._free(p);
+  if (session === 0) {
+    const why = core._brenlow_replay_error();
+    if (why === 0) throw new OutOfMemoryError(`the ${doing}`);
+    throw new SyntaxError(`${what} ${core.UTF8ToString(why)}`);
+  }
+  return new Hotel(core, session);
+}
+
 /** replayHotel for a module loader, sharing the loader's module with createHotel. */
 export function makeReplayHotel(loadCore) {
   let loading;
@@ -583,19 +717,18 @@ export function makeReplayHotel(loadCore) {
     text(record, 'record');
     loading ??= loadCore();
     const core = await loading;
-    const bytes = encoder.encode(record);
-    const p = core._malloc(bytes.length + 1);
-    if (p === 0) throw new OutOfMemoryError('the record to replay');
-    core.HEAPU8.set(bytes, p);
-    core.HEAPU8[p + bytes.length] = 0;
-    const session = core._brenlow_replay(p);
-    core._free(p);
-    if (session === 0) {
-      const why = core._brenlow_replay_error();
-      if (why === 0) throw new OutOfMemoryError('the replay');
-      throw new SyntaxError(`record ${core.UTF8ToString(why)}`);
-    }
-    return new Hotel(core, session);
+    return readHotel(core, core._brenlow_replay, record, 'record', 'replay');
+  };
+}
+
+/** loadHotel for a module loader: the hotel a saved file (hotel.save(), Hotel::Save) describes. */
+export function makeLoadHotel(loadCore) {
+  let loading;
+  return async function loadHotel(file) {
+    text(file, 'file');
+    loading ??= loadCore();
+    const core = await loading;
+    return readHotel(core, core._brenlow_load, file, 'saved hotel', 'load');
   };
 }
 

@@ -2,7 +2,19 @@
 // a Number there is a TypeError, a value outside that range a RangeError. BigInt literals (3n)
 // need "target": "ES2020" or later in tsconfig.json.
 
-/** An admission was refused for want of memory; the hotel is unchanged. */
+declare global {
+  // The key a `using` declaration calls (lib esnext.disposable declares it too, the same way):
+  // Hotel has it whatever the settings.
+  interface SymbolConstructor {
+    readonly dispose: unique symbol;
+  }
+}
+
+/**
+ * An admission was refused for want of memory; the hotel is unchanged. Its message adds that
+ * hotels not disposed still hold memory: a finalizer frees one only after it is collected, once
+ * the event loop turns, so a loop that makes hotels without disposing them can run out first.
+ */
 export class OutOfMemoryError extends Error {
   name: 'OutOfMemoryError';
 }
@@ -33,6 +45,8 @@ export class Arrival {
   roomOf(member: bigint): bigint;
   /** For JSON.stringify: its index, label and size (a decimal string, -1 for an infinite party). */
   toJSON(): { index: number; label: string; size: string; infinite: boolean };
+  /** Its label: String(arrival) and template strings show it. */
+  toString(): string;
 }
 
 /** A fleet of infinitely many infinite buses. */
@@ -100,11 +114,22 @@ export class Hotel {
   addInfiniteBus(label: string): Arrival;
   addInfiniteBuses(label: string): InfiniteBuses;
   whoIsInRoom(room: bigint): Occupant;
-  /** Who holds `room`, with the party's handle (labels need not be unique). */
-  occupant(room: bigint): { arrival: Arrival; member: bigint };
+  /** Who holds `room`, with the party's handle (labels need not be unique); prints as 'bus:blue#1'. */
+  occupant(room: bigint): { arrival: Arrival; member: bigint; toString(): string };
+  /**
+   * The rooms of many members in one call: rooms[i] = arrivals()[parties[i]].roomOf(members[i]).
+   * A RangeError names the first party the hotel lacks or member a finite party lacks, and
+   * arrays of unequal length.
+   */
+  roomsOf(parties: Uint32Array, members: BigUint64Array): BigUint64Array;
+  /** Who holds each room, in one call: each party's index into arrivals(), and the member. */
+  whoIsInRooms(rooms: BigUint64Array): { parties: Uint32Array; members: BigUint64Array };
   /** Every arrival in admission order; [0] is the founding residents (size -1n). */
   arrivals(): Arrival[];
-  /** The newest arrival with this label; an Error when there is none. */
+  /**
+   * The newest arrival with this label; an Error when there is none, which names the labels
+   * meant when the kind's prefix was left out ('blue' for 'bus:blue').
+   */
   arrival(label: string): Arrival;
   /** The renumberings' names, one per arrival, as the program lists them without its padding ('shift (n -> n+3)'). */
   transforms(): string[];
@@ -119,11 +144,19 @@ export class Hotel {
    */
   record(): string;
   /**
+   * The hotel as a file that cannot load wrong (a header line with the count of admissions and
+   * a checksum, the record, a line end), as Hotel::Save writes it in C++: loadHotel(text) and
+   * Hotel::Load read it.
+   */
+  save(): string;
+  /**
    * Frees the hotel's memory in the module now; any later call on it or its arrivals throws an
    * Error. A hotel never disposed is freed once it is garbage-collected; dispose() frees at
    * once, and may be called again.
    */
   dispose(): void;
+  /** dispose(), for `using hotel = await createHotel()`: freed when the block ends. */
+  [Symbol.dispose](): void;
   /** For JSON.stringify: its arrivals counted, and its record, which replayHotel() reads. */
   toJSON(): { arrivals: number; record: string };
 }
@@ -137,6 +170,12 @@ export function createHotel(): Promise<Hotel>;
  * reason; a guest's kind, vcpu and memMB come back as they were admitted.
  */
 export function replayHotel(record: string): Promise<Hotel>;
+
+/**
+ * The hotel a saved file describes: hotel.save(), or Hotel::Save in C++. A file cut short,
+ * changed, of another version or malformed is a SyntaxError naming the byte and the reason.
+ */
+export function loadHotel(file: string): Promise<Hotel>;
 
 /** The walkthrough the `brenlow` program prints, computed by the same code. */
 export function walkthrough(): Promise<string>;

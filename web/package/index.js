@@ -1,6 +1,6 @@
 // brenlow: the room ledger, compiled to WebAssembly from the same C++ sources as the programs.
 import createCore from './brenlow-core.js';
-import { makeCreateHotel, makeReplayHotel, walkthroughOf } from './hotel.js';
+import { makeCreateHotel, makeLoadHotel, makeReplayHotel, walkthroughOf } from './hotel.js';
 
 export { Arrival, Hotel, InfiniteBuses, OutOfMemoryError } from './hotel.js';
 
@@ -27,6 +27,12 @@ export const createHotel = makeCreateHotel(loadCore);
  * SyntaxError naming the byte and the reason when the text is malformed.
  */
 export const replayHotel = makeReplayHotel(loadCore);
+
+/**
+ * The hotel a saved file describes (hotel.save(), or Hotel::Save in C++): a SyntaxError naming
+ * the byte and the reason when the file is cut short, changed or of another version.
+ */
+export const loadHotel = makeLoadHotel(loadCore);
 
 /** The walkthrough the `brenlow` program prints, computed by the same code. */
 export async function walkthrough() {

@@ -24,14 +24,16 @@ WebAssembly.instantiate = (...args) => {
   return instantiate.apply(WebAssembly, args);
 };
 
-const { createHotel, replayHotel, walkthrough, InfiniteBuses, OutOfMemoryError } = await import(`${pkg}/index.js`);
-const { makeCreateHotel, makeReplayHotel, walkthroughOf } = await import(`${pkg}/hotel.js`);
+const { createHotel, replayHotel, loadHotel, walkthrough, InfiniteBuses, OutOfMemoryError } = await import(`${pkg}/index.js`);
+const { makeCreateHotel, makeReplayHotel, makeLoadHotel, walkthroughOf } = await import(`${pkg}/hotel.js`);
 const { default: createCore } = await import(`${pkg}/brenlow-core.js`);
 const { default: createSmallCore } = await import(`${build}/test/small/brenlow-core.js`);
 const smallBinary = await readFile(`${build}/test/small/brenlow-core.wasm`);
 // createHotel for a new module whose memory is capped at 2 MiB, shared by the hotels it creates.
 const smallModule = () => makeCreateHotel(() => createSmallCore({ wasmBinary: smallBinary }));
 const MAX = (1n << 64n) - 1n;
+// What every OutOfMemoryError adds: undisposed hotels hold memory until they are collected.
+const DISPOSE_HINT = 'Hotels not disposed still hold memory until they are collected: call dispose() (or declare them with using) on those no longer needed';
 const TOP = 1n << 63n;
 
 // The README's hotel: a guest, a bus of 3, an infinite bus, a fleet.
@@ -65,6 +67,109 @@ test('a seeded scenario of thousands of admissions and queries answers as the na
   }
   hotel.dispose();
   copy.dispose();
+});
+
+test('batch queries give the answers of one query at a time, in one call each', async () => {
+  const hotel = await createHotel();
+  runScenario(hotel, 20261217n, 3000);
+  const arrivals = hotel.arrivals();
+  // Seeded picks: every party, members at the edges of each one's range, rooms at the edges of
+  // 64 bits and small.
+  let x = 0x2545f4914f6cdd1dn;
+  const next = () => (x = (x * 6364136223846793005n + 1442695040888963407n) & MAX);
+  const n = 5000;
+  const parties = new Uint32Array(n);
+  const members = new BigUint64Array(n);
+  const rooms = new BigUint64Array(n);
+  for (let i = 0; i < n; ++i) {
+    const party = arrivals[i % arrivals.length];
+    parties[i] = party.index;
+    const span = party.infinite ? 1n << 64n : party.size;
+    members[i] = span === 0n ? 0n : [0n, span - 1n, next() % span][i % 3];
+    rooms[i] = [next(), next() & 4095n, MAX - (next() & 255n)][i % 3];
+  }
+  // A bus of no members has none to ask about: leave those out.
+  const asked = [...parties.keys()].filter((i) => arrivals[parties[i]].size !== 0n);
+  const someParties = Uint32Array.from(asked, (i) => parties[i]);
+  const someMembers = BigUint64Array.from(asked, (i) => members[i]);
+  const answered = hotel.roomsOf(someParties, someMembers);
+  assert.ok(answered instanceof BigUint64Array);
+  assert.deepEqual([...answered], asked.map((i) => arrivals[parties[i]].roomOf(members[i])));
+  const who = hotel.whoIsInRooms(rooms);
+  assert.ok(who.parties instanceof Uint32Array && who.members instanceof BigUint64Array);
+  for (let i = 0; i < n; ++i) {
+    const one = hotel.occupant(rooms[i]);
+    assert.equal(who.parties[i], one.arrival.index, `room ${rooms[i]}`);
+    assert.equal(who.members[i], one.member, `room ${rooms[i]}`);
+  }
+  assert.deepEqual([...hotel.roomsOf(new Uint32Array(0), new BigUint64Array(0))], []);
+  hotel.dispose();
+});
+
+test('a batch query names the first query it cannot answer, and its arrays', async () => {
+  const { hotel } = await readmeHotel();
+  const bad = [
+    [() => hotel.roomsOf([1], new BigUint64Array(1)), TypeError, /^parties must be a Uint32Array of arrival indexes, not object$/],
+    [() => hotel.roomsOf(new Uint32Array(1), [0n]), TypeError, /^members must be a BigUint64Array, not object$/],
+    [() => hotel.roomsOf(new Uint32Array(2), new BigUint64Array(1)), RangeError, /as long as each other, not 2 and 1/],
+    [() => hotel.roomsOf(Uint32Array.of(0, 9), BigUint64Array.of(0n, 0n)), RangeError, /parties\[1\] must be below the hotel's 5 arrivals, not 9/],
+    [() => hotel.roomsOf(Uint32Array.of(2, 2, 2), BigUint64Array.of(0n, 3n, 9n)), RangeError, /below bus:blue's size, 3n .* not 3n/],
+    [() => hotel.whoIsInRooms('0'), TypeError, /^rooms must be a BigUint64Array, not the string "0"$/],
+  ];
+  for (const [call, type, message] of bad) assert.throws(call, { name: type.name, message });
+  // Infinite parties have every member, 2^64 - 1 included.
+  assert.deepEqual([...hotel.roomsOf(Uint32Array.of(0, 3, 4), BigUint64Array.of(MAX, MAX, MAX))],
+    [hotel.arrivals()[0].roomOf(MAX), hotel.arrivals()[3].roomOf(MAX), hotel.arrivals()[4].roomOf(MAX)]);
+  hotel.dispose();
+  assert.throws(() => hotel.whoIsInRooms(new BigUint64Array(1)), /disposed/);
+});
+
+test('parties and occupants read as the program prints them; a label without its prefix is pointed to', async () => {
+  const { hotel, bus } = await readmeHotel();
+  assert.equal(String(bus), 'bus:blue');
+  assert.equal(`${hotel.arrivals()[0]}`, 'founding-residents');
+  assert.equal(String(hotel.occupant(4n)), 'bus:blue#1');
+  assert.equal(`${hotel.occupant(1n)}`, 'inf-buses:fleet#0');
+  assert.throws(() => hotel.arrival('blue'), { message: `no arrival labelled "blue" in this hotel; did you mean 'bus:blue'?` });
+  assert.throws(() => hotel.arrival('nobody'), { message: 'no arrival labelled "nobody" in this hotel' });
+  hotel.addInfiniteBus('blue');
+  assert.throws(() => hotel.arrival('blue'), { message: /did you mean 'bus:blue' or 'inf-bus:blue'\?$/ });
+  hotel.dispose();
+});
+
+test('a saved hotel loads back here and in C++, and a file cut short or changed is refused', async () => {
+  const { hotel } = await readmeHotel();
+  // The file C++ saved for the same hotel (Hotel::Save): the same bytes, so Hotel::Load reads
+  // this one, and this package reads that one.
+  const native = await readFile(`${source}/brenlow/fuzz/records/saved-walkthrough`, 'utf8');
+  const saved = hotel.save();
+  assert.equal(saved, native);
+  for (const text of [saved, native.replace(/\n/g, '\r\n'), native.trimEnd()]) {
+    const back = await loadHotel(text);
+    assert.equal(back.record(), hotel.record());
+    assert.equal(back.arrivals()[4].seatRoom(2n, 3n), hotel.arrivals()[4].seatRoom(2n, 3n));
+    back.dispose();
+  }
+  const refused = [
+    [saved.slice(0, -5), /^saved hotel at byte \d+ .*: /],
+    [saved.replace('b:blue:3', 'b:blue:4'), /checksum/],
+    [saved.replace('brenlow-record 1', 'brenlow-record 2'), /version 2, and this reads version 1/],
+    [native.split('\n')[1], /^saved hotel at byte 0 \('g'\)/],
+  ];
+  for (const [text, message] of refused) {
+    await assert.rejects(loadHotel(text), { name: 'SyntaxError', message }, text);
+  }
+  await assert.rejects(loadHotel(3), { name: 'TypeError', message: /^file must be a string, not the Number 3$/ });
+  hotel.dispose();
+});
+
+test('a hotel is disposed by Symbol.dispose as by dispose(), so that `using` frees it', async () => {
+  const hotel = await createHotel();
+  assert.equal(typeof Symbol.dispose, 'symbol');
+  hotel[Symbol.dispose]();
+  assert.throws(() => hotel.addBus('blue', 1n), /disposed/);
+  hotel[Symbol.dispose]();
+  hotel.dispose();
 });
 
 test("the README's calls give the program's answers", async () => {
@@ -756,7 +861,7 @@ test('an allocation the module refuses is an OutOfMemoryError, and the hotel is 
   for (const [name, admit, what] of admissions) {
     const hotel = await makeCreateHotel(async () => refusing(name, name === '_malloc' ? 0 : -1))();
     assert.throws(() => admit(hotel), (e) => e instanceof OutOfMemoryError && e.name === 'OutOfMemoryError'
-      && e instanceof Error && e.message === `out of memory: ${what} was refused, and the hotel is unchanged`, name);
+      && e instanceof Error && e.message === `out of memory: ${what} was refused, and the hotel is unchanged. ${DISPOSE_HINT}`, name);
     assert.equal(hotel.arrivals().length, 1, name);
     assert.deepEqual(hotel.whoIsInRoom(0n), { arrival: 'founding-residents', member: 0n }, name);
     hotel.dispose();
@@ -774,6 +879,18 @@ test('an allocation the module refuses is an OutOfMemoryError, and the hotel is 
     { name: 'OutOfMemoryError', message: /the replay was refused/ });
   await assert.rejects(makeReplayHotel(async () => refusing('_malloc'))('g:a'),
     { name: 'OutOfMemoryError', message: /the record to replay was refused/ });
+  await assert.rejects(makeLoadHotel(async () => refusing('_brenlow_load'))('brenlow-record 1 0 cbf29ce484222325\n\n'),
+    { name: 'OutOfMemoryError', message: /the load was refused/ });
+  await assert.rejects(makeLoadHotel(async () => refusing('_malloc'))('brenlow-record 1 0 cbf29ce484222325\n\n'),
+    { name: 'OutOfMemoryError', message: /the saved hotel to load was refused/ });
+  const saving = await makeCreateHotel(async () => refusing('_brenlow_save'))();
+  assert.throws(() => saving.save(), { name: 'OutOfMemoryError', message: /the saved hotel was refused/ });
+  saving.dispose();
+  // A batch larger than the module's memory allows is refused like an admission.
+  const asking = await makeCreateHotel(async () => refusing('_malloc'))();
+  assert.throws(() => asking.roomsOf(new Uint32Array(1), new BigUint64Array(1)), { name: 'OutOfMemoryError', message: /the rooms asked for was refused/ });
+  assert.throws(() => asking.whoIsInRooms(new BigUint64Array(1)), { name: 'OutOfMemoryError', message: /the rooms asked about was refused/ });
+  asking.dispose();
   // A string the module saw at address 0 (which the package never sends) is an Error of its
   // own, not a want of memory, and nothing is admitted.
   for (const [name, admit, what] of admissions.slice(4)) {

@@ -3,13 +3,11 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <iosfwd>
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -20,6 +18,7 @@
 #include "brenlow/party_kind.hpp"
 #include "brenlow/placer.hpp"
 #include "brenlow/request.hpp"
+#include "brenlow/stable_list.hpp"
 #include "brenlow/stack_index.hpp"
 #include "brenlow/transform.hpp"
 
@@ -61,16 +60,21 @@ struct Move {
   bool operator==(const Move&) const = default;
 };
 
-// One admitted party: its label, its size and the placer that seats its members. Created and
-// owned by its Hotel; it never moves, also when the hotel itself is moved, so references to it
-// stay valid for as long as the hotel's contents live.
+// One admitted party: its label, its size, the renumbering its admission pushed and the placer
+// that seats its members (both held in place: the kind says which). Created and owned by its
+// Hotel; it never moves, also when the hotel itself is moved, so references to it stay valid
+// for as long as the hotel's contents live.
 class BRENLOW_EXPORT Arrival {
  public:
-  // Not API: the hotel's own constructor (see detail::ArrivalKey).
+  // Not API: the hotel's own constructor (see detail::ArrivalKey). The renumbering and placer
+  // follow from the kind and, for a guest or a bus, the size: a shift and a contiguous block of
+  // that many, a doubling and odd rooms for the infinite, the identity and every room for the
+  // founding residents.
   Arrival(detail::ArrivalKey, const detail::Ledger& ledger, PartyKind kind, std::string label,
-          std::int64_t size, std::size_t idx, std::unique_ptr<const Placer> placer);
+          std::int64_t size, std::size_t idx);
   Arrival(const Arrival&) = delete;
   Arrival& operator=(const Arrival&) = delete;
+  ~Arrival();
 
   const std::string& Label() const noexcept { return label_; }
   PartyKind Kind() const noexcept { return kind_; }
@@ -111,7 +115,9 @@ class BRENLOW_EXPORT Arrival {
   std::vector<Move> Trace(std::uint64_t member) const;
 
   std::size_t idx() const noexcept { return idx_; }
-  const Placer& placer() const noexcept { return *placer_; }
+  const Placer& placer() const noexcept;
+  // The renumbering this party's admission pushed: Transforms()[idx()] of its hotel.
+  const Transformer& transformer() const noexcept;
   // placer().Member(room), computed inline: member m sits in room (m << v) + v, v = 1 for the
   // infinite buses and fleets (room 2m + 1) and 0 for everyone else (room m), so room r holds
   // member (r - v) >> v, with no branch between them.
@@ -126,11 +132,33 @@ class BRENLOW_EXPORT Arrival {
   // Whether seating the member passed 2^64 (2m + 1 from m >= 2^63).
   bool seatingWraps(std::uint64_t member) const noexcept;
 
+  // One of each, alive as the kind says: in place, so that a party is one object and no
+  // allocation of its own beyond its label.
+  union Renumbering {
+    Renumbering() noexcept {}
+    ~Renumbering() {}
+    Renumbering(const Renumbering&) = delete;
+    Renumbering& operator=(const Renumbering&) = delete;
+    identity founders;
+    shift by;
+    doubling twice;
+  };
+  union Seating {
+    Seating() noexcept {}
+    ~Seating() {}
+    Seating(const Seating&) = delete;
+    Seating& operator=(const Seating&) = delete;
+    originalPlacer founders;
+    contiguousPlacer block;
+    oddPlacer odd;
+  };
+
   std::string label_;
   std::int64_t size_;
   std::size_t idx_;
   const detail::Ledger* ledger_;  // non-owning, never null; at a stable address
-  std::unique_ptr<const Placer> placer_;
+  Renumbering renumbering_;
+  Seating seating_;
   PartyKind kind_;
 };
 
@@ -190,14 +218,13 @@ struct Ledger {
     std::uint64_t lengthAndBits = 0;
   };
 
-  std::deque<Arrival> arrivals;  // deque: elements keep their addresses as it grows
-  std::vector<std::unique_ptr<const Transformer>> transforms;
-  StackIndex index;  // one entry per admission, the same renumbering as transforms
+  StableList<Arrival> arrivals;  // each holding its renumbering and placer; they never move
+  StackIndex index;              // one entry per admission: arrival i's renumbering in closed form
   // The party of each admission, shifted by one: parties[i + 1] is arrival i's, and
   // parties[0] the founding residents' again, which StackIndex::kNone + 1 (wrapping to 0) picks
   // when no entry refuses the room.
   std::vector<Party> parties;
-  std::vector<Filed> filed;  // in admission order
+  StableList<Filed> filed;  // in admission order
 
   // Find's index: each label, viewing the arrival's own text, to the newest arrival bearing it.
   // Built by the first Find (under findMutex, as Find is a const query that threads share) and
@@ -215,6 +242,32 @@ struct Ledger {
 
 }  // namespace detail
 
+// The hotel's renumberings in admission order, entry i pushed by arrival i: a read-only view whose
+// elements are `const Transformer*`, owned by the hotel. Valid while the hotel's contents live;
+// its size is fixed when it is made.
+class TransformList {
+ public:
+  using value_type = const Transformer*;
+  using const_iterator = IndexIterator<TransformList>;
+  using iterator = const_iterator;
+
+  explicit TransformList(const StableList<Arrival>& arrivals) noexcept
+      : arrivals_(&arrivals), size_(arrivals.size()) {}
+
+  std::size_t size() const noexcept { return size_; }
+  bool empty() const noexcept { return size_ == 0; }
+  // The renumbering of arrival i, for i < size().
+  const Transformer* operator[](std::size_t i) const noexcept {
+    return &(*arrivals_)[i].transformer();
+  }
+  const_iterator begin() const noexcept { return const_iterator(this, 0); }
+  const_iterator end() const noexcept { return const_iterator(this, size_); }
+
+ private:
+  const StableList<Arrival>* arrivals_;  // never null
+  std::size_t size_;
+};
+
 // Bounds on what Replay and Load build from text that anyone may have written: an admission
 // beyond MaxAdmissions, or a label (a guest's kind too) of more than MaxLabelBytes bytes once
 // its %XX are decoded (the kind's prefix not counted), throws std::length_error naming the
@@ -226,12 +279,11 @@ struct ReplayLimits {
 
 // The allocator: rooms 0, 1, 2, ... all occupied from the start, yet any party is admitted by
 // pushing one renumbering of everyone before it. It keeps one entry per admission in each of its
-// lists (the arrivals, the transformers, the index, the parties' labels for WhoIsInRoom; a
-// guest's filed request in a fifth) and no table of rooms; both queries compose the stack of
-// renumberings, through an
-// index over it (O(1) forwards; backwards O(log t), t the admissions back to the party that holds
-// the room) that gives exactly the answers of applying the renumberings one by one, wrap-around
-// modulo 2^64 included.
+// lists (the arrivals, each holding its renumbering and placer; the index; the parties' labels
+// for WhoIsInRoom; a guest's filed request in a fourth) and no table of rooms; both queries
+// compose the stack of renumberings, through an index over it (O(1) forwards; backwards O(log t), t
+// the admissions back to the party that holds the room) that gives exactly the answers of applying
+// the renumberings one by one, wrap-around modulo 2^64 included.
 //
 // Ownership: the hotel owns every arrival, transformer and placer and never removes one. They
 // live at a stable address of their own: moving the hotel (construction or assignment) moves
@@ -242,10 +294,11 @@ struct ReplayLimits {
 // read-only hotel of founders with every other such hotel, so that a move never allocates.
 // Not copyable implicitly: Clone() makes a copy.
 //
-// Memory: about 180 bytes per admission of a bus with a short label, whatever its size (the
-// bytes asked of operator new, spare capacity included, as hotel_bench's BM_Admit counts them;
-// malloc's own overhead comes on top). A label of 16 bytes or more, its prefix included, and a
-// guest's filed request add their text.
+// Memory: about 180-215 bytes of heap per admission for a mix of every kind with short labels,
+// malloc's own overhead and spare capacity included (bench/heap_bench.cpp, docs/performance.md);
+// a label of 16 bytes or more, its prefix included, and a guest's filed request add their text
+// and a block of their own. The arrivals never move (StableList); the index's arrays and the
+// parties' records are vectors, which an admission that outgrows them copies whole.
 //
 // Thread safety: the const queries read only and may run from any number of threads at once, as
 // long as no admission runs. An admission needs exclusive access: nothing else may touch the
@@ -273,7 +326,8 @@ class BRENLOW_EXPORT Hotel {
   // this hotel untouched).
   Hotel Clone() const;
 
-  // Admissions, each amortised O(1) time and one entry in each list. Everyone admitted before
+  // Admissions, each amortised O(1) time (one that outgrows a vector copies it: O(admissions)) and
+  // one entry in each list. Everyone admitted before
   // moves (n -> n+1, n -> n+k or n -> 2n) and the newcomers take exactly the rooms that frees.
   // The returned reference is owned by the hotel. Labels are not checked for uniqueness.
   //   AddGuest: "guest:" + req.ID, in room 0.
@@ -299,18 +353,16 @@ class BRENLOW_EXPORT Hotel {
   std::uint64_t RoomOf(std::size_t arrival, std::uint64_t member) const noexcept;
   // The newest party whose label is `label` ("bus:blue", say), or nullptr. The first call
   // builds an index of the labels (O(admissions), and about 50 bytes per admission, which
-  // every later admission keeps current); later calls take O(1) on average. Should the index
-  // not fit in memory, it searches every admission instead.
+  // every later admission keeps current, an admission that outgrows it rehashing it whole);
+  // later calls take O(1) on average. Should the index not fit in memory, it searches every
+  // admission instead.
   const Arrival* Find(std::string_view label) const noexcept;
 
-  // Read-only views of two of the lists, in admission order; entry i of each belongs to
-  // admission i.
-  // Arrivals() refers to the hotel's own list and stays valid while its contents live; the span
-  // Transforms() returns is invalidated by the next admission (not the transformers it shows).
-  const std::deque<Arrival>& Arrivals() const noexcept { return ledger_->arrivals; }
-  std::span<const std::unique_ptr<const Transformer>> Transforms() const noexcept {
-    return ledger_->transforms;
-  }
+  // Read-only views of the arrivals and their renumberings, in admission order; entry i of each
+  // belongs to admission i. Both refer to the hotel's own list and stay valid while its contents
+  // live (a view taken before an admission does not show it: its size was fixed).
+  const StableList<Arrival>& Arrivals() const noexcept { return ledger_->arrivals; }
+  TransformList Transforms() const noexcept { return TransformList(ledger_->arrivals); }
 
   // The admissions in order as text, one line of printable ASCII that the explorer's link
   // carries as its a= part (the format: docs/design.md, "A hotel as text"). Empty for a hotel
@@ -330,6 +382,8 @@ class BRENLOW_EXPORT Hotel {
   // whole (the checksum comes from a first pass over the admissions). The stream's state says
   // whether it was written. O(admissions).
   void Save(std::ostream& out) const;
+  // The same file as a string: what Save(out) writes. O(admissions); allocates.
+  std::string Save() const;
   // The hotel Save wrote, read from `in` as it streams. Throws std::invalid_argument, naming
   // the offset in the file (from 0) and the byte, for a header that is not one, another
   // version (naming it), a body shorter or longer than the header's count of admissions
@@ -337,9 +391,15 @@ class BRENLOW_EXPORT Hotel {
   // "\n" or "\r\n" is accepted, and nothing after it. std::length_error past a limit, checked
   // against the header's count before the body is read; std::bad_alloc when memory is refused.
   static Hotel Load(std::istream& in, const ReplayLimits& limits = {});
+  // The same from a saved file already in memory (Save()'s string, say).
+  static Hotel Load(std::string_view file, const ReplayLimits& limits = {});
 
  private:
   friend class Arrival;
+
+  // Load, from a stream or from text (record.cpp's byte sources).
+  template <class Bytes>
+  static Hotel loadFrom(Bytes& in, const ReplayLimits& limits);
 
   // Builds contents of its own, the founding residents alone, without the shared empty hotel.
   struct Founders {};
@@ -359,11 +419,13 @@ class BRENLOW_EXPORT Hotel {
   // shares the empty one), labelled with its kind's prefix and `name`; `step` is `t` in closed
   // form, for the index.
   const Arrival& admit(PartyKind kind, std::string_view name, std::int64_t size,
-                       std::unique_ptr<const Transformer> t, detail::Renumbering step,
-                       std::unique_ptr<const Placer> p);
+                       detail::Renumbering step);
 
   // What WhoIsInRoom reads of an arrival: its label's text, its length and its seating bits.
   static detail::Ledger::Party partyOf(const Arrival& a) noexcept;
+  // Appends a's party to ledger.parties, twice for the founding residents; room for it was
+  // made first (parties.reserveOne()).
+  static void addParty(detail::Ledger& ledger, const Arrival& a) noexcept;
   // Refreshes top_ and parties_ after an admission. Never throws.
   void refresh() noexcept;
 
