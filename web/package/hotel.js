@@ -710,26 +710,26 @@ function readHotel(core, read, text, what, doing) {
   return new Hotel(core, session);
 }
 
-/** replayHotel for a module loader, sharing the loader's module with createHotel. */
-export function makeReplayHotel(loadCore) {
+// A reader of hotels from text for a module loader, sharing the loader's module with
+// createHotel: the text must be a string named `name`, and the module's export `read` builds it.
+function makeReader(loadCore, name, read, what, doing) {
   let loading;
-  return async function replayHotel(record) {
-    text(record, 'record');
+  return async (source) => {
+    text(source, name);
     loading ??= loadCore();
     const core = await loading;
-    return readHotel(core, core._brenlow_replay, record, 'record', 'replay');
+    return readHotel(core, core[read], source, what, doing);
   };
+}
+
+/** replayHotel for a module loader: the hotel a record describes. */
+export function makeReplayHotel(loadCore) {
+  return makeReader(loadCore, 'record', '_brenlow_replay', 'record', 'replay');
 }
 
 /** loadHotel for a module loader: the hotel a saved file (hotel.save(), Hotel::Save) describes. */
 export function makeLoadHotel(loadCore) {
-  let loading;
-  return async function loadHotel(file) {
-    text(file, 'file');
-    loading ??= loadCore();
-    const core = await loading;
-    return readHotel(core, core._brenlow_load, file, 'saved hotel', 'load');
-  };
+  return makeReader(loadCore, 'file', '_brenlow_load', 'saved hotel', 'load');
 }
 
 /** The walkthrough `brenlow` prints, computed by the same code, in the given module. */
