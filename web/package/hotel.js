@@ -553,11 +553,24 @@ export class Hotel {
     throw new Error(`no arrival labelled ${JSON.stringify(label)} in this hotel${hint}`);
   }
 
-  /** The renumberings' names, one per admission, as the program lists them. */
-  transforms() {
+  /**
+   * The renumberings' names, one per admission, as the program lists them; with `start` and
+   * `end`, those of arrivals start to end - 1 only, read as Array.prototype.slice reads them (a
+   * negative index counts from the end), so that a page of a long stack costs only its entries.
+   */
+  transforms(start = 0, end = undefined) {
     const state = this.#state;
     state.live();
-    return state.arrivals.map((_, i) => state.transformName(i));
+    const n = state.arrivals.length;
+    const at = (value, name) => {
+      if (!Number.isInteger(value)) throw new TypeError(`${name} must be an integer index, not ${describe(value)}`);
+      return value < 0 ? Math.max(0, n + value) : Math.min(n, value);
+    };
+    const from = at(start, 'start');
+    const to = end === undefined ? n : at(end, 'end');
+    const names = [];
+    for (let i = from; i < to; ++i) names.push(state.transformName(i));
+    return names;
   }
 
   /**

@@ -131,8 +131,12 @@ export class Hotel {
    * meant when the kind's prefix was left out ('blue' for 'bus:blue').
    */
   arrival(label: string): Arrival;
-  /** The renumberings' names, one per arrival, as the program lists them without its padding ('shift (n -> n+3)'). */
-  transforms(): string[];
+  /**
+   * The renumberings' names, one per arrival, as the program lists them without its padding
+   * ('shift (n -> n+3)'); with `start` and `end`, only arrivals start to end - 1, read as
+   * Array.prototype.slice reads them. TypeError for an index that is not an integer.
+   */
+  transforms(start?: number, end?: number): string[];
   explainWhoIsInRoom(room: bigint): UndoStep[];
   /** A RangeError for a member beyond a finite party's size, as roomOf. */
   explainRoomOf(arrival: Arrival, member: bigint): ApplyStep[];

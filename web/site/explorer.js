@@ -6,33 +6,34 @@
 // step, or the current one replaced) or amend() (the state on show adjusted), and is shown by
 // show(), in order, after any animation before it: no click or key press is dropped.
 import { createHotel, walkthrough } from './brenlow/index.js';
+import { createHistory } from './history.js';
+import { prove } from './proof.js';
 import { clearOthers, drawAnswer, explain, mark, readAsk } from './questions.js';
-import { MOVE_MS, createRooms, occupants, wait } from './rooms.js';
+import { FREE_MS, MOVE_MS, createRooms, occupants, wait } from './rooms.js';
 import {
   LAST_WINDOW, WINDOW, clampWindow, emptyState, formatState, nextWindow, parseLabel, parseU64, previousWindow, readLink,
   sameState,
 } from './state.js';
+import {
+  SAMPLED_ROOMS, WALKTHROUGH, fullLabel, renumbering, sameAdmission, walked, whereTheyWent, why,
+} from './story.js';
 import { element, label, line, plain } from './text.js';
 
 const $ = (id) => document.getElementById(id);
-const STEP_MS = 1600;
+const STEP_MS = 2600; // from one walkthrough admission to the next, its animation included
 const reducedMotion = matchMedia('(prefers-reduced-motion: reduce)').matches;
 const INTRO = "Play the walkthrough to see brenlow's four admissions, narrated as the program narrates them.";
 
-// The program's walkthrough: its four admissions, each narrated by the section the program prints.
-const WALKTHROUGH = [
-  { kind: 'guest', label: 'alice' },
-  { kind: 'bus', label: 'blue', k: 3n },
-  { kind: 'infinite', label: 'ghost' },
-  { kind: 'fleet', label: 'fleet' },
-];
+const SHORT_LABEL = 24; // a label in a list of parties is shortened to this many characters
 
 const page = {
   state: emptyState(), // what the screen shows
   wanted: emptyState(), // what it will show once every queued state is shown
   hotel: null, // holds exactly `held`
   held: [], // the admissions in `hotel`
-  narration: [], // the walkthrough's sections, from the program's own code
+  narration: null, // the walkthrough's transcript in parts, from the program's own code
+  arrivals: null, // hotel.arrivals(), for `hotel` holding `held`
+  moved: null, // where the window's occupants went at the newest admission: { count, window }
   walk: 0, // the walkthrough's run: a new step in the history ends it
   walking: false, // the walkthrough is playing
   work: Promise.resolve(), // the queue of states to show
@@ -41,6 +42,7 @@ const page = {
 };
 
 let rooms; // the hotel view
+let strip; // the stack and its states
 
 // ---- the hotel and its admissions ------------------------------------------------------------
 
@@ -53,10 +55,6 @@ function admitOne(hotel, a) {
   }
 }
 
-const sameRequest = (a, b) => (a.guestKind ?? '') === (b.guestKind ?? '') && (a.vcpu ?? 0n) === (b.vcpu ?? 0n)
-  && (a.memMB ?? 0n) === (b.memMB ?? 0n);
-const sameAdmission = (a, b) => a.kind === b.kind && a.label === b.label && (a.kind !== 'bus' || a.k === b.k)
-  && (a.kind !== 'guest' || sameRequest(a, b));
 const extendsBy = (longer, shorter, n) => longer.length === shorter.length + n && shorter.every((a, i) => sameAdmission(a, longer[i]));
 
 // Makes the hotel hold `admissions`: admitting only the newer ones when it holds the older,
@@ -76,6 +74,7 @@ async function hold(admissions) {
     }
     page.held.push(a);
   }
+  page.arrivals = page.hotel.arrivals();
   return page.held.length === admissions.length ? admissions : page.held.slice();
 }
 
@@ -121,6 +120,7 @@ async function show(next, { animate = false } = {}) {
   if (admissions.length !== next.admissions.length) {
     history.replaceState(null, '', urlFor(page.state));
   } else if (moving) {
+    page.moved = { count: admissions.length, window: next.window };
     rooms.setBusy(true);
     try {
       await rooms.animate(page.hotel, before, view());
@@ -128,8 +128,17 @@ async function show(next, { animate = false } = {}) {
       rooms.setBusy(false);
     }
   }
+  // An answer on show follows its member: the window moves to where an admission sent it.
+  const room = animate ? answer()?.room : undefined;
+  if (room !== undefined && !inWindow(room, page.state.window)) {
+    page.state = { ...page.state, window: windowOf(room) };
+    if (page.wanted === next) page.wanted = page.state;
+    history.replaceState(null, '', urlFor(page.state));
+  }
   render();
 }
+
+const inWindow = (room, window) => room >= window && room < window + WINDOW;
 
 // Changes the state on show without a new step in the history (an opened answer, the flood's
 // tick): the link follows.
@@ -143,7 +152,10 @@ function amend(change) {
 // What the hotel view draws for the state on show.
 function view() {
   const { state } = page;
-  return { window: state.window, fresh: state.admissions.length > 0 ? state.admissions.length : -1, asked: answer()?.room ?? null };
+  return {
+    window: state.window, fresh: state.admissions.length > 0 ? state.admissions.length : -1, asked: answer()?.room ?? null,
+    arrivals: page.arrivals,
+  };
 }
 
 let shownAnswer = null; // explain()'s answer for the state on show, and the state it is for
@@ -162,15 +174,19 @@ function render() {
   rooms.drawGrid(hotel, view());
   // What follows the hotel alone is drawn again only when the hotel changed.
   if (page.drawn.hotel !== hotel || page.drawn.count !== page.held.length) {
+    // The parties drawn already when the hotel only grew (the founding residents and each admission).
+    const grown = page.drawn.hotel === hotel && page.drawn.count < page.held.length ? page.drawn.count + 1 : 0;
     page.drawn = { hotel, count: page.held.length };
-    const names = hotel.transforms();
-    rooms.drawParties(hotel, names);
-    drawChoices();
-    drawNarration(names);
+    drawChoices(grown);
+    drawNarration();
+    drawProof();
   }
-  drawAnswer(answer(), state.explain, (open) => {
+  drawStep();
+  const shown = answer();
+  drawAnswer(shown, state.explain, (open) => {
     if (open !== page.state.explain) amend({ explain: open });
   });
+  strip.draw(hotel, page.arrivals, state.admissions, state.window, trace(shown));
   drawShare();
   drawView();
   drawWindowButtons();
@@ -184,19 +200,23 @@ function render() {
 
 // ---- drawing what the page owns ------------------------------------------------------------------
 
-function drawChoices() {
-  const arrivals = page.hotel.arrivals();
-  const option = (a) => new Option(plain(`${a.index}: `, label(a.label)), String(a.index));
-  const keep = (select, list) => {
+// The parties to ask about: every party, a long label shortened (the legend and the answers show
+// it whole). An admission appends its party; another hotel fills the lists again.
+function drawChoices(grown) {
+  const arrivals = page.arrivals;
+  const short = (text) => (text.length > SHORT_LABEL ? `${text.slice(0, SHORT_LABEL - 1)}\u2026` : text);
+  const option = (a) => new Option(plain(`${a.index}: `, label(short(a.label))), String(a.index));
+  const fill = (select, list) => {
     const was = select.value;
-    select.replaceChildren(...list.map(option));
+    if (grown > 0) select.append(...list.map(option));
+    else select.replaceChildren(...list.map(option));
     if (list.some((a) => String(a.index) === was)) select.value = was;
   };
-  keep($('room-party'), arrivals);
-  const fleets = arrivals.filter((a) => typeof a.seatRoom === 'function');
-  keep($('seat-fleet'), fleets);
+  const added = arrivals.slice(grown);
+  fill($('room-party'), added);
+  fill($('seat-fleet'), added.filter((a) => typeof a.seatRoom === 'function'));
   // Without a fleet there is nothing to ask: the form says so rather than doing nothing.
-  const none = fleets.length === 0;
+  const none = $('seat-fleet').options.length === 0;
   $('seat-fleet').disabled = none;
   $('ask-seat-button').setAttribute('aria-disabled', String(none));
 }
@@ -211,16 +231,92 @@ function drawWindowButtons() {
   $('window-next').setAttribute('aria-disabled', String(page.wanted.window === LAST_WINDOW));
 }
 
-// The narration follows the hotel: the program's own sections while the hotel is its
-// walkthrough so far, otherwise the newest admission.
-function drawNarration(names) {
+// The program's own words follow the hotel: while the hotel is its walkthrough so far, the
+// program's opening and its sections, and after the fourth its stack and proof; otherwise the
+// renumbering the newest admission pushed, as the program names it.
+function drawNarration() {
   const { admissions } = page.state;
   const box = $('narration');
-  const walked = admissions.length <= WALKTHROUGH.length && admissions.every((a, i) => sameAdmission(a, WALKTHROUGH[i]));
-  if (admissions.length === 0) box.textContent = INTRO;
-  else if (walked && page.narration.length >= admissions.length) box.textContent = page.narration.slice(0, admissions.length).join('\n\n');
-  else box.replaceChildren(line('Admitted ', label(page.hotel.arrivals().at(-1).label), `: ${names.at(-1)}.`));
-  box.scrollTop = box.scrollHeight;
+  const n = admissions.length;
+  if (n === 0) box.textContent = page.narration ? page.narration.opening : INTRO;
+  else if (page.narration && walked(admissions, n - 1)) {
+    box.textContent = [page.narration.opening, ...page.narration.sections.slice(0, n), ...(n === WALKTHROUGH.length ? [page.narration.ending] : [])].join('\n\n');
+  } else box.replaceChildren(line('Admitted ', label(page.arrivals.at(-1).label), `: ${page.hotel.transforms(n, n + 1)[0]}.`));
+}
+
+// What the newest admission did, in plain words: why it frees the rooms it frees, where the
+// window's occupants went, and the checks. A live region: a screen reader hears it once per
+// admission, short.
+function drawStep() {
+  const { admissions } = page.state;
+  const n = admissions.length;
+  const parts = { why: [], moved: '', checks: '' };
+  if (n === 0) {
+    parts.why = ['Nobody has arrived yet: founding resident n is in room n, for every n.'];
+    parts.moved = 'Each room shows its number (top left), who holds it (#n: member n of its party) and the party\'s number (top right; 0 for the founding residents).';
+  } else {
+    const a = admissions[n - 1];
+    parts.why = [`Admission ${n}: `, ...why(a)];
+    const window = page.moved?.count === n ? page.moved.window : page.state.window;
+    const went = whereTheyWent(renumbering(a), window);
+    parts.moved = `${window === page.state.window ? '' : `In rooms ${window} to ${window + WINDOW - 1n}: `}${went.text}`;
+  }
+  const proof = page.proof;
+  parts.checks = !proof ? 'Checking\u2026' : n === 0 ? `Checked: ${SAMPLED_ROOMS.length} sampled rooms, each held by its own founding resident.` : proof.injective && proof.full
+    ? `Checked: ${count(proof.tracked.length, 'tracked member')} in ${count(proof.distinct, 'distinct room')}; ${SAMPLED_ROOMS.length} sampled rooms all occupied.`
+    : 'Checked: not every check held (see the proof).';
+  const key = plain(...parts.why) + parts.moved + parts.checks;
+  if ($('step').dataset.key === key) return;
+  $('step').dataset.key = key;
+  $('step-why').replaceChildren(line(...parts.why));
+  $('step-moved').textContent = parts.moved;
+  $('step-checks').textContent = parts.checks;
+}
+
+const count = (n, what) => `${n.toLocaleString('en')} ${what}${n === 1 ? '' : 's'}`;
+
+// The proof for the hotel on show: the tracked members (the first few listed, the rest counted),
+// the sampled rooms and the closing sentence, each room a button that rings it in the window.
+const LISTED = 8;
+function drawProof() {
+  const proof = prove(page.hotel, page.arrivals, page.state.admissions);
+  page.proof = proof;
+  const { tracked } = proof;
+  const ok = (held) => (held ? 'yes' : 'no');
+  $('proof-tracked').textContent = tracked.length === 0
+    ? 'Tracked members: none yet. The walkthrough tracks five, and every party you admit adds its member 0.'
+    : `Tracked members: ${count(tracked.length, 'member')} in ${count(proof.distinct, 'distinct room')}${proof.injective ? ', each found there by "who is in room?"' : ''}: `
+      + `${proof.injective ? 'no eviction, no collision' : 'not all apart'} (the program: "${tracked.length} tracked guests occupy ${proof.distinct} distinct rooms").`;
+  const shownTracked = tracked.length > LISTED ? [...tracked.slice(0, LISTED / 2), ...tracked.slice(-LISTED / 2)] : tracked;
+  $('proof-guests').replaceChildren(...shownTracked.map((t) => pick(
+    line(t.name ?? label(page.arrivals[t.party].label), t.name ? '' : ` member ${t.member}`, `: room ${t.room}${t.found ? '' : ' (another holds it)'}`),
+    { kind: 'room', args: [BigInt(t.party), t.member] }, 'room-member-error')));
+  if (tracked.length > LISTED) {
+    $('proof-guests').insertBefore(element('li', 'more', `and ${count(tracked.length - LISTED, 'more')}, all checked`), $('proof-guests').children[LISTED / 2]);
+  }
+  $('proof-sampled').textContent = `Sampled rooms [${SAMPLED_ROOMS.join(' ')}]: each held by a member whose own room it is, so all occupied: ${ok(proof.full)} (the program: "all occupied: ${proof.full}").`;
+  $('proof-samples').replaceChildren(...proof.samples.map((sm) => pick(
+    line(`room ${sm.room}: `, label(page.arrivals[sm.party].label), ` #${sm.member}`),
+    { kind: 'who', args: [sm.room] }, 'who-room-error')));
+  $('proof-closing').textContent = proof.sentence;
+}
+
+function pick(text, question, errorId) {
+  const button = element('button', '', text);
+  button.type = 'button';
+  button.addEventListener('click', () => ask(question, errorId));
+  return element('li', '', button);
+}
+
+// Where the member an answer names was in each state since its admission: state -> room.
+let traced = null;
+function trace(shown) {
+  if (!shown || shown.refused) return null;
+  if (traced?.answer !== shown) {
+    const steps = page.hotel.explainRoomOf(page.arrivals[shown.party], shown.member);
+    traced = { answer: shown, rooms: new Map(steps.map((s) => [s.index, s.after])) };
+  }
+  return traced.rooms;
 }
 
 function drawView() {
@@ -344,13 +440,18 @@ async function copyLink() {
 
 // ---- the walkthrough ---------------------------------------------------------------------------
 
-// The program's transcript split at its sections: the numbered ones are the admissions.
-function sections(transcript) {
+// The program's transcript in parts: its opening, the numbered sections (the admissions), and
+// the rest (its stack, proof and closing sentence).
+function transcriptParts(transcript) {
   const rule = '-'.repeat(60);
   const parts = transcript.split(`\n${rule}\n`);
-  const out = [];
-  for (let i = 1; i + 1 < parts.length; i += 2) out.push(`${parts[i]}\n${parts[i + 1].trimEnd()}`);
-  return out.filter((s) => /^\d\) /.test(s));
+  const sections = [];
+  const ending = [];
+  for (let i = 1; i + 1 < parts.length; i += 2) {
+    const section = `${parts[i]}\n${parts[i + 1].trimEnd()}`;
+    (/^\d\) /.test(section) ? sections : ending).push(section);
+  }
+  return { opening: parts[0].trim(), sections, ending: ending.join('\n\n') };
 }
 
 function setWalking(on) {
@@ -378,8 +479,9 @@ async function play() {
   setWalking(true);
   await started;
   for (let i = 0; i < WALKTHROUGH.length && run === page.walk; ++i) {
-    await go({ ...page.wanted, admissions: [...page.wanted.admissions, WALKTHROUGH[i]] }, { replace: true, animate: true });
-    if (run === page.walk && i + 1 < WALKTHROUGH.length) await wait(reducedMotion ? 0 : STEP_MS - MOVE_MS);
+    const { watch, ...admission } = WALKTHROUGH[i];
+    await go({ ...page.wanted, admissions: [...page.wanted.admissions, admission] }, { replace: true, animate: true });
+    if (run === page.walk && i + 1 < WALKTHROUGH.length) await wait(reducedMotion ? 0 : STEP_MS - MOVE_MS - FREE_MS);
   }
   if (run === page.walk) setWalking(false);
 }
@@ -394,6 +496,7 @@ function reset() {
 function followAddress() {
   const { state: next, ignored } = readLink(location.hash);
   if (sameState(next, page.state) && ignored.length === 0) return;
+  page.moved = null;
   endWalkthrough();
   notice(ignored);
   page.wanted = next;
@@ -409,15 +512,28 @@ async function start() {
       go({ ...page.wanted, window: room < page.wanted.window ? previousWindow(page.wanted.window) : nextWindow(page.wanted.window) });
     },
   });
+  strip = createHistory();
   const link = readLink(location.hash);
   notice(link.ignored);
+  // What the newest admission did needs no ledger: said before the module arrives, so that the
+  // rooms below it never move when it does.
+  page.state = link.state;
+  drawStep();
   const [text, admissions] = await Promise.all([walkthrough(), hold(link.state.admissions)]);
-  page.narration = sections(text);
+  page.narration = transcriptParts(text);
   page.state = { ...link.state, admissions };
+  // A link that asks a question and names no window opens on the answer's room; one the hotel
+  // refuses says why, as the form would.
+  const asked = answer();
+  if (asked?.refused) {
+    notice([...link.ignored, line(`q=${[link.state.question.kind, ...link.state.question.args].join(':')}: `, explain(page.hotel, link.state.question).refused)]);
+  }
+  else if (asked && !/(^#?|&)w=/.test(location.hash)) page.state = { ...page.state, window: windowOf(asked.room) };
   page.wanted = page.state;
   if (link.ignored.length > 0 || admissions.length !== link.state.admissions.length) history.replaceState(null, '', urlFor(page.state));
   render();
   performance.mark('rooms-shown');
+  if (asked) $('answer').scrollIntoView({ block: 'nearest' });
   $('admit').addEventListener('submit', onAdmit);
   $('admit-kind').addEventListener('change', () => { $('admit-k-field').hidden = $('admit-kind').value !== 'bus'; });
   $('admit-k-field').hidden = $('admit-kind').value !== 'bus';

@@ -71,7 +71,7 @@ export async function initFlood(onTick = () => {}) {
     shown = Math.max(0, Math.min(ticks.length, tick));
     const t = ticks[shown - 1];
     $('flood-tick').textContent = t
-      ? `Tick ${t.tick} of ${ticks.length}, phase "${t.phase}"${t.processes.some((p) => p.flooded) ? ': the domain is open' : ''}`
+      ? `Tick ${t.tick} of ${ticks.length}, phase "${t.phase}"${t.processes.some((p) => p.flooded) ? ': the domain is open' : ''}${t.phase === 'SKARDE' ? ' (the program names this phase after itself)' : ''}`
       : `Before tick 1: ${ticks.length} ticks to replay.`;
     $('flood-trace').textContent = t ? traces[shown - 1] : 'Before tick 1: no trace line yet. Step or Play to run the first tick.';
     $('flood-trace').classList.toggle('empty', !t);
@@ -92,10 +92,33 @@ export async function initFlood(onTick = () => {}) {
     $('flood-view').dataset.tick = String(shown);
   }
 
-  function move(tick) {
+  // What a screen reader hears when the tick moves: the tick's values when a person moves it,
+  // and only each new phase while Play runs.
+  function values(t, i) {
+    return t.processes.map((p, j) => `${p.name}: queue ${fmt(p.queue)}, work ${fmt(work[i][j])}, overflow ${fmt(p.overflow)}`).join('; ');
+  }
+  function phaseOf(t) {
+    return `phase ${t.phase}${t.processes.some((p) => p.flooded) ? ', the domain open' : ''}`;
+  }
+  function say(tick, playing) {
+    const t = ticks[tick - 1];
+    const before = ticks[tick - 2];
+    let text;
+    if (!t) text = `Before tick 1: ${ticks.length} ticks to replay.`;
+    else if (!playing) text = `Tick ${t.tick} of ${ticks.length}, ${phaseOf(t)}. ${values(t, tick - 1)}.`;
+    else if (!before || before.phase !== t.phase) text = `Tick ${t.tick}: ${phaseOf(t)} begins.`;
+    else if (tick === ticks.length) text = `Tick ${t.tick}, the last: ${values(t, tick - 1)}.`;
+    else return;
+    $('flood-said').textContent = text;
+  }
+
+  function move(tick, playing = false) {
     const before = shown;
     show(tick);
-    if (shown !== before) onTick(shown);
+    if (shown !== before) {
+      onTick(shown);
+      say(shown, playing);
+    }
   }
 
   // Play's state is said by its label alone: Play, or Pause while the ticks run.
@@ -113,7 +136,7 @@ export async function initFlood(onTick = () => {}) {
     if (shown >= ticks.length) move(0);
     $('flood-play').textContent = 'Pause';
     const next = () => {
-      move(shown + 1);
+      move(shown + 1, true);
       if (shown >= ticks.length) pause();
     };
     timer = setInterval(next, TICK_MS);
@@ -133,6 +156,20 @@ export async function initFlood(onTick = () => {}) {
   });
   return { ticks, show, pause };
 }
+
+// A process's marker, centred on (x, y): a circle, a square, a triangle, a diamond.
+function marker(j, x, y) {
+  const r = 3.2;
+  switch (j % 4) {
+    case 0: return `M${x - r},${y}a${r},${r} 0 1,0 ${2 * r},0a${r},${r} 0 1,0 ${-2 * r},0`;
+    case 1: return `M${x - r},${y - r}h${2 * r}v${2 * r}h${-2 * r}z`;
+    case 2: return `M${x},${y - r - 0.6}l${r + 0.6},${2 * r + 0.6}h${-2 * r - 1.2}z`;
+    default: return `M${x},${y - r - 0.8}l${r + 0.8},${r + 0.8}l${-r - 0.8},${r + 0.8}l${-r - 0.8},${-r - 0.8}z`;
+  }
+}
+
+// A process's name where its line ends: its first word ('varn' of 'varn (caster)').
+const shortName = (name) => name.split(' ')[0];
 
 // The per-tick table: one row per process.
 function buildTickTable(names, cap) {
@@ -169,7 +206,6 @@ function buildChart(ticks, work, cap, names) {
     else spans.at(-1).to = t.tick;
   });
   const flooded = new Set(ticks.filter((t) => t.processes.some((p) => p.flooded)).map((t) => t.phase));
-  const desc = `Four processes over ${n} ticks. In ticks 6 to 13 the three workers' queues sit at the cap, their useful work is 0, and their overflow climbs to about ${fmt(maxOverflow)}; the caster works on undisturbed. The table under "The chart as a table" holds every value.`;
   let cursorAt = 0;
   let x = () => 0;
   let cursor = null;
@@ -180,16 +216,17 @@ function buildChart(ticks, work, cap, names) {
     drawnWidth = width;
     // Room on the left for the longest axis label, at about 6.5 px a character.
     const left = Math.ceil(6.5 * Math.max(...panels.map((panel) => panel.top.length))) + 12;
-    const right = 12;
+    // Room on the right for each line's name where it ends.
+    const right = 8 + Math.ceil(6.5 * Math.max(...names.map((name) => shortName(name).length)));
     const plot = W - left - right;
     const panelH = W < 480 ? 80 : 92;
     const gap = 38;
     const top = 34;
     x = (tick) => left + ((tick - 0.5) * plot) / n;
     const H = top + panels.length * (panelH + gap) + 6;
-    const root = svg('svg', { viewBox: `0 0 ${W} ${H}`, width: W, height: H, role: 'img', 'aria-labelledby': 'flood-chart-title flood-chart-desc', class: 'chart' });
-    root.append(svg('title', { id: 'flood-chart-title' }, `The flood over ${n} ticks`));
-    root.append(svg('desc', { id: 'flood-chart-desc' }, desc));
+    // The drawing is hidden from screen readers: the chart is named once, on its holder, and
+    // its values are read from the tick on show and the table.
+    const root = svg('svg', { viewBox: `0 0 ${W} ${H}`, width: W, height: H, 'aria-hidden': 'true', class: 'chart' });
     const perTick = plot / n;
     for (const s of spans) {
       const x0 = x(s.from) - perTick / 2;
@@ -209,10 +246,26 @@ function buildChart(ticks, work, cap, names) {
       root.append(svg('line', { x1: left, x2: W - right, y1: y(panel.max), y2: y(panel.max), class: 'grid-line' }));
       root.append(svg('text', { x: left - 4, y: y(panel.max) + 4, 'text-anchor': 'end', class: 'tick-label' }, panel.top));
       root.append(svg('text', { x: left - 4, y: y(0) + 4, 'text-anchor': 'end', class: 'tick-label' }, '0'));
+      // Lines that coincide (the three workers') are told apart by a small offset each, a marker
+      // of their own at every tick, and their name where they end.
+      const ends = [];
       names.forEach((name, j) => {
-        const points = ticks.map((t, i) => `${x(t.tick).toFixed(1)},${y(panel.value(i, j)).toFixed(1)}`).join(' ');
-        root.append(svg('polyline', { points, class: `series s${j}` }));
+        const dy = (j - (names.length - 1) / 2) * 3;
+        const at = ticks.map((t, i) => [x(t.tick), y(panel.value(i, j)) + dy]);
+        root.append(svg('polyline', { points: at.map(([px, py]) => `${px.toFixed(1)},${py.toFixed(1)}`).join(' '), class: `series s${j}` }));
+        for (const [px, py] of at) root.append(svg('path', { d: marker(j, px, py), class: `marker m${j}` }));
+        ends.push({ j, y: at.at(-1)[1], name: shortName(name) });
       });
+      // Each name beside its line's end, moved apart where the ends meet.
+      ends.sort((a, b) => a.y - b.y);
+      ends.forEach((e, i) => {
+        if (i > 0) e.y = Math.max(e.y, ends[i - 1].y + 11);
+      });
+      const overflow = ends.at(-1).y - (y(0) + 14);
+      for (const e of ends) {
+        const ty = overflow > 0 ? e.y - overflow : e.y;
+        root.append(svg('text', { x: W - right + 4, y: ty + 4, class: `end-label e${e.j}` }, e.name));
+      }
     });
     // Tick labels 11 px high, two digits wide: every tick where they have 22 px, else every
     // second or third.
@@ -244,7 +297,7 @@ function buildChart(ticks, work, cap, names) {
   names.forEach((name, j) => {
     const item = document.createElement('li');
     const key = svg('svg', { width: 28, height: 10, 'aria-hidden': 'true' });
-    key.append(svg('line', { x1: 0, x2: 28, y1: 5, y2: 5, class: `series s${j}` }));
+    key.append(svg('line', { x1: 0, x2: 28, y1: 5, y2: 5, class: `series s${j}` }), svg('path', { d: marker(j, 14, 5), class: `marker m${j}` }));
     item.append(key, name);
     legend.append(item);
   });
@@ -253,7 +306,7 @@ function buildChart(ticks, work, cap, names) {
   holder.tabIndex = 0;
   holder.setAttribute('role', 'application');
   holder.setAttribute('aria-roledescription', 'chart');
-  holder.setAttribute('aria-label', `The flood over ${n} ticks: the arrow keys, Home and End move the tick on show`);
+  holder.setAttribute('aria-label', `The flood over ${n} ticks, each process's queue, work and overflow: the arrow keys, Home and End move the tick on show and read its values`);
   holder.setAttribute('aria-describedby', 'flood-tick');
   draw(holder.clientWidth || 640);
   new ResizeObserver(() => {

@@ -8,6 +8,7 @@ import { element, label, line } from './text.js';
 
 const $ = (id) => document.getElementById(id);
 const WRAPPED = ' (wrapped past 2^64)';
+const SHOWN_STEPS = 100; // the renumberings a long answer lists at each end
 
 /** Every form's error field, and the inputs it marks. */
 export const ERRORS = {
@@ -55,19 +56,24 @@ export function readAsk(form) {
 }
 
 /**
- * The answer to `question` on `hotel` as it is now: { room, text, steps, title, note }, or
- * { refused } (a node saying why the hotel cannot answer it).
+ * The answer to `question` on `hotel` as it is now: { room, party, member (who holds the room),
+ * text, steps, format (a step to a node), title, help, note }, or { refused } (a node saying why
+ * the hotel cannot answer it).
  */
 export function explain(hotel, question) {
   const [x, y, z] = question.args;
   if (question.kind === 'who') {
-    const who = hotel.whoIsInRoom(x);
+    const who = hotel.occupant(x);
     return {
       room: x,
-      text: line(`Room ${x} is held by member ${who.member} of `, label(who.arrival), '.'),
-      steps: hotel.explainWhoIsInRoom(x).map((s) => (s.before === null
+      party: who.arrival.index,
+      member: who.member,
+      text: line(`Room ${x} is held by member ${who.member} of `, label(who.arrival.label), '.'),
+      help: 'Each renumbering is undone in turn, newest first, until one refuses the room: a room that renumbering freed, where it sent nobody, so the party admitted with it holds the room.',
+      steps: hotel.explainWhoIsInRoom(x),
+      format: (s) => (s.before === null
         ? line(`[${s.index}] ${s.transform}: refuses room ${s.room}, which `, label(s.refusedBy), ' holds')
-        : line(`[${s.index}] ${s.transform} undone: room ${s.room} was room ${s.before}`))),
+        : line(`[${s.index}] ${s.transform} undone: room ${s.room} was room ${s.before}`)),
       title: 'Show the renumberings undone, newest first',
     };
   }
@@ -88,19 +94,22 @@ export function explain(hotel, question) {
   }
   const room = steps.at(-1).after;
   const wrapped = steps.some((s) => s.wrapped);
-  const lines = steps.map((s) => {
+  const format = (s) => {
     if (s.transform === 'folded') return line(`bus ${s.bus} seat ${s.seat} folds into member ${s.member}${s.wrapped ? WRAPPED : ''}`);
     if (s.room === null) return line(`[${s.index}] seated in room ${s.after}${s.wrapped ? WRAPPED : ''}`);
     return line(`[${s.index}] ${s.transform}: room ${s.room} becomes ${s.after}${s.wrapped ? WRAPPED : ''}`);
-  });
+  };
   const member = question.kind === 'seat' ? steps[0].member : y;
   const what = question.kind === 'seat'
     ? [`Bus ${y} seat ${z} of `, label(arrival.label), ` (member ${member})`]
     : [`Member ${member} of `, label(arrival.label)];
   return {
     room,
+    party: arrival.index,
+    member,
     text: line(...what, ` is in room ${room}.`),
-    steps: lines,
+    steps,
+    format,
     title: 'Show the renumberings applied, oldest first',
     note: wrapped ? `The arithmetic wrapped past 2^64 on the way: room ${room} is the true room modulo 2^64, shared with whoever holds it.` : null,
   };
@@ -123,8 +132,13 @@ export function drawAnswer(answer, open, onToggle) {
   details.open = open;
   const summary = element('summary', '', answer.title);
   const list = document.createElement('ol');
-  list.append(...answer.steps.map((s) => element('li', '', s)));
-  details.append(summary, list);
+  // A deep answer lists its first and last renumberings, and counts the rest.
+  const steps = answer.steps.length > 2 * SHOWN_STEPS
+    ? [...answer.steps.slice(0, SHOWN_STEPS), null, ...answer.steps.slice(-SHOWN_STEPS)] : answer.steps;
+  list.append(...steps.map((s) => (s === null
+    ? element('li', 'more', `and ${(answer.steps.length - 2 * SHOWN_STEPS).toLocaleString('en')} renumberings more, each the same kind of step`)
+    : element('li', '', answer.format(s)))));
+  details.append(summary, ...(answer.help ? [element('p', 'hint', answer.help)] : []), list);
   details.addEventListener('toggle', () => onToggle(details.open));
   $('answer').replaceChildren(...parts, details);
 }

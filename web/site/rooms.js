@@ -1,6 +1,6 @@
 // The hotel view: the window of 64 rooms (a listbox with one tab stop, moved by the arrow keys),
 // the animation of an admission, the marks on the rooms (the newest party's thick border, the
-// room an answer names), the legend of parties and the stack of renumberings. It draws what the
+// room an answer names) and the legend of the parties in the window. It draws what the
 // page hands it and passes on what a person asks of it (a room's occupant, another window); it
 // keeps no state beyond what it drew and which room holds the tab stop.
 import { MAX, WINDOW } from './state.js';
@@ -9,6 +9,7 @@ import { element, label, line } from './text.js';
 const $ = (id) => document.getElementById(id);
 const COLOURS = 7; // the parties' colours after the founding residents' grey
 const MOVE_MS = 700;
+const FREE_MS = 350; // how long the rooms an admission freed show free
 
 /** The CSS classes of party `party`'s colour. */
 export const colour = (party) => (party === 0 ? 'p0' : `p${1 + ((party - 1) % COLOURS)}${Math.floor((party - 1) / COLOURS) % 2 ? ' alt' : ''}`);
@@ -28,7 +29,7 @@ export function occupants(hotel, window) {
 }
 
 /**
- * The view over #grid, #legend and #stack. `onAsk(room)` is called when a person asks who is in
+ * The view over #grid and #legend. `onAsk(room)` is called when a person asks who is in
  * a room, `onMove(window, room)` when they move to another window (room: the one to focus there).
  */
 export function createRooms({ onAsk, onMove, reducedMotion }) {
@@ -93,29 +94,41 @@ export function createRooms({ onAsk, onMove, reducedMotion }) {
   }
 
   // The window's rooms: their occupants, the newest party's border, the answer's mark.
-  function drawGrid(hotel, view, rows = occupants(hotel, view.window)) {
+  function drawGrid(hotel, view, rows = occupants(hotel, view.window), { freed = false } = {}) {
     window = view.window;
     rows.forEach((o, i) => {
       const cell = cells[i];
       const asked = view.asked === o.room;
-      cell.className = `cell ${colour(o.party)}${o.party === view.fresh ? ' new' : ''}${asked ? ' asked' : ''}`;
+      const free = freed && o.party === view.fresh;
+      cell.className = `cell ${free ? 'free' : colour(o.party)}${o.party === view.fresh && !free ? ' new' : ''}${asked ? ' asked' : ''}`;
       cell.dataset.room = String(o.room);
       cell.dataset.party = String(o.party);
       cell.dataset.member = String(o.member);
       cell.querySelector('.room').textContent = String(o.room);
+      if (free) {
+        cell.querySelector('.member').textContent = 'free';
+        cell.querySelector('.tag').textContent = '';
+        cell.querySelector('.sr').textContent = `Room ${o.room}: free, for the party arriving`;
+        return;
+      }
       cell.querySelector('.member').textContent = `#${o.member}`;
       cell.querySelector('.tag').textContent = String(o.party);
       cell.querySelector('.sr').replaceChildren(line(`Room ${o.room}: member ${o.member} of `, label(o.arrival.label), ` (party ${o.party})`));
       if (asked) cell.setAttribute('aria-current', 'true');
       else cell.removeAttribute('aria-current');
     });
+    if (!freed) drawLegend(view.arrivals, rows);
     const last = window + WINDOW - 1n;
     $('window-range').textContent = `${window} to ${last}`;
     grid.setAttribute('aria-label', `Rooms ${window} to ${last} and who holds them`);
   }
 
-  function drawParties(hotel, names) {
-    $('legend').replaceChildren(...hotel.arrivals().map((a) => {
+  // The parties that hold a room of the window, with their sizes: a hotel of any size lists at
+  // most 64, the rest counted.
+  function drawLegend(arrivals, rows) {
+    const parties = [...new Set(rows.map((o) => o.party))].sort((a, b) => a - b);
+    $('legend').replaceChildren(...parties.map((party) => {
+      const a = arrivals[party];
       const item = element('li', '', `${a.index}: `, label(a.label), ` (${sizeText(a)})`);
       const swatch = document.createElement('span');
       swatch.className = `swatch ${colour(a.index)}`;
@@ -123,23 +136,35 @@ export function createRooms({ onAsk, onMove, reducedMotion }) {
       item.prepend(swatch);
       return item;
     }));
-    $('stack').replaceChildren(...hotel.arrivals().map((a, i) => (i === 0
-      ? element('li', '', `${names[i]}: the founding residents`)
-      : element('li', '', `${names[i]}: admitted `, label(a.label)))));
+    const others = arrivals.length - parties.length;
+    $('legend-more').textContent = others > 0
+      ? `${others.toLocaleString('en')} other part${others === 1 ? 'y' : 'ies'} of the hotel's ${arrivals.length.toLocaleString('en')} hold${others === 1 ? 's' : ''} no room in this window.`
+      : '';
   }
 
-  // Every occupant of the window moves from its old room to its new one, or fades where it
-  // stands when its new room lies outside the window; then the newcomers fill the rooms that
-  // freed, marked until the next admission. The grid is brought into view first, so that a
-  // person who admitted from the form (on a phone, far above it) sees the rooms move.
+  // Every occupant of the window moves from its old room to its new one; those whose new room
+  // lies beyond the window move on towards it, past the window's end, as far as the grid goes on
+  // (they leave it, never vanish where they stood). Then the rooms they freed show free, and the
+  // newcomers arrive in exactly those rooms, marked until the next admission. The grid is brought
+  // into view first, so that a person who admitted from the form (on a phone, far above it) sees
+  // the rooms move.
   async function animate(hotel, before, view) {
     const box = grid.getBoundingClientRect();
     if (box.top < 0 || box.bottom > innerHeight) grid.scrollIntoView({ block: 'nearest', behavior: reducedMotion ? 'auto' : 'smooth' });
     await frame();
     const origin = grid.getBoundingClientRect();
+    const columns = getComputedStyle(grid).gridTemplateColumns.split(' ').length;
+    const first = cells[0].getBoundingClientRect();
+    const pitchX = columns > 1 ? cells[1].getBoundingClientRect().left - first.left : first.width;
+    const pitchY = cells[columns].getBoundingClientRect().top - first.top;
+    // Where room `window + i` is drawn, for any i: past the window, the rows the grid would have.
     const place = (i) => {
-      const r = cells[i].getBoundingClientRect();
-      return { left: r.left - origin.left, top: r.top - origin.top, width: r.width, height: r.height };
+      if (i < cells.length) {
+        const r = cells[i].getBoundingClientRect();
+        return { left: r.left - origin.left, top: r.top - origin.top, width: r.width, height: r.height };
+      }
+      const row = Math.min(Math.floor(i / columns), cells.length / columns + 2);
+      return { left: first.left - origin.left + (i % columns) * pitchX, top: first.top - origin.top + row * pitchY };
     };
     const ghosts = before.map((o, i) => {
       const ghost = cells[i].cloneNode(true);
@@ -157,23 +182,21 @@ export function createRooms({ onAsk, onMove, reducedMotion }) {
     before.forEach((o, i) => {
       const to = o.arrival.roomOf(o.member);
       const from = place(i);
-      if (to >= view.window && to < view.window + WINDOW) {
-        const p = place(Number(to - view.window));
-        ghosts[i].style.transform = `translate(${p.left - from.left}px, ${p.top - from.top}px)`;
-      } else {
-        ghosts[i].style.transform = 'scale(0.6)';
-        ghosts[i].style.opacity = '0';
-      }
+      // A room that wrapped past 2^64 - 1 to a low room leaves past the end all the same.
+      const offset = to >= view.window ? to - view.window : BigInt(cells.length + columns);
+      const p = place(offset > BigInt(cells.length * 2) ? cells.length * 2 : Number(offset));
+      ghosts[i].style.transform = `translate(${p.left - from.left}px, ${p.top - from.top}px)`;
     });
     await wait(reducedMotion ? 0 : MOVE_MS);
     ghosts.forEach((g) => g.remove());
-    drawGrid(hotel, view);
+    drawGrid(hotel, view, occupants(hotel, view.window), { freed: true });
     for (const c of cells) c.style.visibility = '';
+    await wait(reducedMotion ? 0 : FREE_MS);
+    drawGrid(hotel, view);
   }
 
   return {
     drawGrid,
-    drawParties,
     animate,
     /** Focuses `room` when the window drawn shows it. */
     focusRoom(room) {
@@ -188,4 +211,4 @@ export function createRooms({ onAsk, onMove, reducedMotion }) {
 
 const frame = () => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
 export const wait = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-export { MOVE_MS };
+export { FREE_MS, MOVE_MS };

@@ -52,7 +52,8 @@ const back = async (page) => {
   await page.goBack();
   await settled(page);
 };
-const legendCount = (page) => page.$$eval('#legend li', (l) => l.length);
+// The hotel's parties: each one can be asked about.
+const legendCount = (page) => page.$$eval('#room-party option', (l) => l.length);
 // A room's name, as a screen reader reads it.
 const cell = (page, room) => page.$eval(`.cell[data-room="${room}"] .sr`, (e) => e.textContent);
 const cellNames = (page) => page.$$eval('.cell .sr', (c) => c.map((e) => e.textContent));
@@ -94,10 +95,11 @@ try {
     assert.match(await cell(page, 0), new RegExp(`member ${member0} of ${label0} `));
     // Every section of the program's narration stays, the last one included.
     const narrated = await text(page, '#narration');
-    assert.match(narrated, /^1\) AddGuest/);
-    for (const section of ['2) AddBus(3)', '3) AddInfiniteBus', '4) AddInfiniteBuses']) assert.ok(narrated.includes(section), section);
+    assert.match(narrated, /^Brenlow -- Cloud Scheduler\n[^]*Opening state: the hotel is already FULL\./);
+    for (const section of ['1) AddGuest', '2) AddBus(3)', '3) AddInfiniteBus', '4) AddInfiniteBuses', 'Proof: no eviction']) assert.ok(narrated.includes(section), section);
     assert.match(narrated, /bus 2 seat 3 -> member 18 -> room 37/);
-    const stack = await page.$$eval('#stack li', (items) => items.map((i) => i.textContent));
+    assert.ok(narrated.endsWith('hotel still accepted an infinite fleet of infinite buses. Never full.'));
+    const stack = await page.$$eval('#stack li:not([hidden]) .state', (items) => items.map((i) => i.textContent));
     assert.equal(stack.length, 5);
     assert.match(stack[4], /admitted inf-buses:fleet$/);
   });
@@ -114,7 +116,7 @@ try {
   });
 
   await check('bad input: a message beside the field, nothing admitted, nothing lost', async () => {
-    const before = await page.$$eval('#legend li', (l) => l.length);
+    const before = await legendCount(page);
     const answer = await text(page, '#answer p');
     for (const [value, message] of [['', /Enter a room/], ['twelve', /decimal digits/], ['-5', /negative/],
       ['18446744073709551616', /at most 18446744073709551615/]]) {
@@ -128,7 +130,7 @@ try {
     assert.match(await text(page, '#admit-k-error'), /at most/);
     await typeInto(page, '#admit-label', '');
     assert.match(await text(page, '#admit-label-error'), /Enter a label/);
-    assert.equal(await page.$$eval('#legend li', (l) => l.length), before, 'nothing was admitted');
+    assert.equal(await legendCount(page), before, 'nothing was admitted');
     await typeInto(page, '#who-room', '12');
     assert.equal(await text(page, '#who-room-error'), '');
   });
@@ -137,7 +139,7 @@ try {
     await typeInto(page, '#admit-label', 'big');
     await typeInto(page, '#admit-k', '18446744073709551615');
     await settled(page);
-    assert.equal(await page.$$eval('#legend li', (l) => l.length), 6);
+    assert.equal(await legendCount(page), 6);
     assert.match(await cell(page, 0), /member 0 of bus:big /);
     await typeInto(page, '#window-start', '18446744073709551615');
     assert.match(await cell(page, '18446744073709551615'), /^Room 18446744073709551615: /);
@@ -268,10 +270,15 @@ try {
     await settled(p);
     assert.equal(await text(p, '#answer p'), 'Member 2 of bus:blue is in room 7.', '8 + 2^64 - 1, modulo 2^64');
     assert.match(await text(p, '#answer .wrapped'), /wrapped past 2\^64/);
-    const legend = await p.$$eval('#legend li', (l) => l.map((e) => e.textContent));
-    assert.deepEqual(legend.slice(1), ['1: guest:alice (1 member)', '2: bus:blue (3 members)', '3: inf-bus:ghost (infinite)',
-      '4: inf-buses:fleet (infinite)', '5: bus:big (18446744073709551615 members)']);
+    // The legend names the parties in the window, with their sizes, and counts the rest.
+    const legend = (page) => page.$$eval('#legend li', (l) => l.map((e) => e.textContent));
+    assert.deepEqual(await legend(p), ['5: bus:big (18446744073709551615 members)']);
+    assert.match(await text(p, '#legend-more'), /^5 other parties of the hotel's 6 hold no room in this window\.$/);
     await p.close();
+    const walked = await open(`${origin}/#a=g:alice,b:blue:3,i:ghost,f:fleet`);
+    assert.deepEqual(await legend(walked), ['0: founding-residents (infinite)', '1: guest:alice (1 member)', '2: bus:blue (3 members)',
+      '3: inf-bus:ghost (infinite)', '4: inf-buses:fleet (infinite)']);
+    await walked.close();
     const linked = await open(`${origin}/#a=b:blue:3&q=room:1:5`);
     assert.equal(await text(linked, '#answer'), 'bus:blue has 3 members (0 to 2): there is no member 5.');
     await linked.close();
@@ -442,9 +449,9 @@ try {
       await p.click('#play');
       if (delay === null) {
         // Mid-walkthrough: once the second admission is on show.
-        await p.waitForFunction(() => document.querySelectorAll('#legend li').length >= 3, { timeout: 30000 });
+        await p.waitForFunction(() => document.querySelectorAll('#room-party option').length >= 3, { timeout: 30000 });
       } else {
-        await p.waitForFunction(() => document.querySelectorAll('#legend li').length === 5, { timeout: 30000 });
+        await p.waitForFunction(() => document.querySelectorAll('#room-party option').length === 5, { timeout: 30000 });
         await new Promise((r) => setTimeout(r, delay));
       }
       const shown = await legendCount(p);

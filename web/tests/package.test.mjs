@@ -195,6 +195,14 @@ test("the README's calls give the program's answers", async () => {
   assert.equal(listed.length, 5);
   assert.deepEqual(hotel.transforms(), listed);
   assert.deepEqual(hotel.transforms().slice(1, 4), ['shift (n -> n+1)', 'shift (n -> n+3)', 'doubling (n -> 2n)']);
+  // A page of the stack reads as slice() reads it: from start to end - 1, counting back from the
+  // end for a negative index, clamped to the stack, empty when end comes first.
+  for (const range of [[1, 4], [3], [0, 5], [-2], [-9, 2], [2, 99], [4, 1], [5], [0, -1], [0, 0]]) {
+    assert.deepEqual(hotel.transforms(...range), listed.slice(...range), `transforms(${range})`);
+  }
+  for (const bad of [[1.5], ['1'], [0, 2n], [NaN]]) {
+    assert.throws(() => hotel.transforms(...bad), { name: 'TypeError', message: /must be an integer index/ }, String(bad));
+  }
   hotel.dispose();
 });
 
