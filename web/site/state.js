@@ -9,7 +9,7 @@ export const MAX = (1n << 64n) - 1n;
 export const WINDOW = 64n;
 export const LAST_WINDOW = MAX - WINDOW + 1n;
 /** The most admissions a link is followed for: each is replayed when the page opens. */
-export const MAX_ADMISSIONS = 2000;
+export const MAX_ADMISSIONS = 100000;
 export const TICKS = 19;
 
 /** A decimal room, member or size typed by a person: { value } or { error }. */

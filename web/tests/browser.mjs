@@ -2,8 +2,8 @@
 // the walkthrough and reads back the rooms the program reports, asks questions typed as a person
 // types them, follows shared and broken links, goes Back through the history, tries bad input,
 // replays the flood against skarde's transcript, uses the keyboard and a phone-width screen; no
-// console error, and no request beyond the site's own files. Saves a picture of each view at
-// 1280 and 390 px (build/web/explorer.png, flood.png, explorer-phone.png, flood-phone.png).
+// console error, and no request beyond the site's own files. Saves pictures at 1280 and 390 px
+// (build/web/first-screen.png, explorer.png, flood.png, and each with -phone).
 // Exits 77 (skipped) with the reason when chromium or puppeteer-core is missing.
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
@@ -654,12 +654,223 @@ try {
     await p.close();
   });
 
-  // The pictures of both views, at a desktop's width and a phone's.
-  for (const [width, suffix] of [[1280, ''], [390, '-phone']]) {
-    const p = await open(`${origin}/#a=g:alice,b:blue:3,i:ghost,f:fleet&q=seat:4:2:3`, { width, height: 1600 });
+  await check('the first screen states the problem and shows at least 16 rooms, the walkthrough first', async () => {
+    for (const viewport of [{ width: 390, height: 844 }, { width: 1280, height: 900 }]) {
+      const p = await open(`${origin}/`, viewport);
+      const seen = await p.evaluate(() => {
+        const inView = (e) => { const r = e.getBoundingClientRect(); return r.top >= 0 && r.bottom <= innerHeight && r.width > 0; };
+        return {
+          problem: inView(document.querySelector('#problem .problem')),
+          play: inView(document.getElementById('play')),
+          rooms: [...document.querySelectorAll('#grid .cell')].filter(inView).length,
+          order: Boolean(document.getElementById('play').compareDocumentPosition(document.getElementById('admit')) & Node.DOCUMENT_POSITION_FOLLOWING),
+        };
+      });
+      assert.deepEqual({ ...seen, rooms: seen.rooms >= 16 }, { problem: true, play: true, rooms: true, order: true }, `${viewport.width} px: ${JSON.stringify(seen)}`);
+      assert.match((await text(p, '#problem .problem')).replace(/\s+/g, ' '), /every one is taken: founding resident n starts in room n\. Yet every party .* will be admitted, and nobody evicted\./);
+      // The key fact, on show: founding resident n in room n.
+      assert.match(await cell(p, 42), /^Room 42: member 42 of founding-residents/);
+      await p.close();
+    }
+  });
+
+  await check('the proof is checked by the ledger after the walkthrough and after an own admission, each room a way to it', async () => {
+    const p = await open(`${origin}/#a=g:alice,b:blue:3,i:ghost,f:fleet`);
+    // The program's proof: "5 tracked guests occupy 5 distinct rooms", the nine samples, its closing sentence.
+    assert.match(await text(p, '#proof-tracked'), /^Tracked members: 5 members in 5 distinct rooms, each found there/);
+    assert.deepEqual(await p.$$eval('#proof-guests button', (b) => b.map((e) => e.textContent)),
+      ['alice (vm): room 12', 'bus.blue seat0: room 0', 'bus.blue seat2: room 8', 'inf-bus.ghost seat0: room 2', 'inf-bus.ghost seat5: room 22']);
+    assert.match(await text(p, '#proof-sampled'), /^Sampled rooms \[0 1 2 3 7 42 123 10000 999999\]: .*all occupied: yes/);
+    assert.equal(await p.$$eval('#proof-samples button', (b) => b.length), 9);
+    assert.equal(await text(p, '#proof-closing'), transcript.trimEnd().split('\n').slice(-2).join(' '));
+    await p.select('#admit-kind', 'bus');
+    await typeInto(p, '#admit-label', 'red');
+    assert.match(await text(p, '#proof-tracked'), /^Tracked members: 6 members in 6 distinct rooms/);
+    assert.deepEqual((await p.$$eval('#proof-guests button', (b) => b.map((e) => e.textContent))).slice(-2), ['inf-bus.ghost seat5: room 24', 'bus:red member 0: room 0']);
+    assert.match(await text(p, '#step-checks'), /^Checked: 6 tracked members in 6 distinct rooms; 9 sampled rooms all occupied\.$/);
+    // A sampled room rings its room, in its window.
+    await p.click('#proof-samples li:last-child button');
     await settled(p);
-    const rooms = await p.evaluate(() => document.getElementById('ask-title').closest('section').getBoundingClientRect().bottom + window.scrollY);
-    await p.screenshot({ path: join(build, `explorer${suffix}.png`), clip: { x: 0, y: 0, width, height: Math.min(rooms + 8, 2400) } });
+    assert.equal(await p.$eval('.cell', (c) => c.dataset.room), '999936');
+    assert.deepEqual(await p.$$eval('.cell[aria-current="true"]', (cs) => cs.map((c) => c.dataset.room)), ['999999']);
+    await p.click('#proof-guests li:first-child button');
+    await settled(p);
+    assert.deepEqual(await p.$$eval('.cell[aria-current="true"]', (cs) => cs.map((c) => c.dataset.room)), ['14']);
+    assert.equal(await text(p, '#answer p'), 'Member 0 of guest:alice is in room 14.');
+    await p.close();
+  });
+
+  await check('an admission shows where the window\'s occupants go: those leaving move on past its end, the rooms taken show free first', async () => {
+    const p = await open(`${origin}/#a=g:alice`);
+    await p.evaluate(() => {
+      window.seen = { free: new Set(), ghosts: {} };
+      new MutationObserver((records) => {
+        for (const r of records) {
+          const e = r.target;
+          if (e.classList?.contains('free')) window.seen.free.add(e.dataset.room);
+          if (e.classList?.contains('ghost') && e.style.transform) window.seen.ghosts[e.dataset.room] = e.style.transform;
+        }
+      }).observe(document.getElementById('grid'), { attributes: true, subtree: true, attributeFilter: ['class', 'style'] });
+    });
+    await p.select('#admit-kind', 'infinite');
+    await typeInto(p, '#admit-label', 'ghost');
+    assert.equal(await text(p, '#step-moved'), 'Rooms 0 to 31 went to the even rooms 0 to 62; rooms 32 to 63 went to the even rooms 64 to 126, beyond this window.');
+    const seen = await p.evaluate(() => ({ free: [...window.seen.free].map(Number).sort((a, b) => a - b), ghosts: window.seen.ghosts, height: document.getElementById('grid').clientHeight }));
+    assert.deepEqual(seen.free, Array.from({ length: 32 }, (_, i) => 2 * i + 1), 'the odd rooms show free before the bus arrives');
+    // Room 40's occupant goes to room 80: down, past the grid's bottom, never fading where it stood.
+    const [, dy] = seen.ghosts['40'].match(/translate\([-\d.]+px, ([-\d.]+)px\)/).map(Number);
+    assert.ok(dy > seen.height / 2, `room 40's occupant moves ${dy} px down a grid ${seen.height} px tall`);
+    await p.close();
+  });
+
+  await check("a link's question opens with its answer ringed and in view; a refused one says why; an answer follows its member", async () => {
+    for (const viewport of [{ width: 1280, height: 900 }, { width: 390, height: 844 }]) {
+      const p = await open(`${origin}/#a=g:ann,b:blue:3,i:red&q=room:3:40`, viewport);
+      assert.equal(await p.$eval('.cell', (c) => c.dataset.room), '64');
+      assert.deepEqual(await p.$$eval('.cell[aria-current="true"]', (cs) => cs.map((c) => c.dataset.room)), ['81']);
+      assert.equal(await text(p, '#answer p'), 'Member 40 of inf-bus:red is in room 81.');
+      const box = await p.$eval('#answer p', (e) => { const r = e.getBoundingClientRect(); return [r.top, r.bottom, innerHeight]; });
+      assert.ok(box[0] >= 0 && box[1] <= box[2], `${viewport.width} px: the answer at ${box}`);
+      await p.close();
+    }
+    const refused = await open(`${origin}/#a=b:blue:3&q=room:1:3`);
+    assert.match(await text(refused, '#notice'), /q=room:1:3: bus:blue has 3 members \(0 to 2\): there is no member 3\./);
+    await refused.close();
+    const p = await open(`${origin}/#a=g:alice,b:x:40&q=room:1:0`);
+    assert.equal(await text(p, '#answer p'), 'Member 0 of guest:alice is in room 40.');
+    await p.select('#admit-kind', 'infinite');
+    await typeInto(p, '#admit-label', 'ghost');
+    assert.equal(await text(p, '#answer p'), 'Member 0 of guest:alice is in room 80.');
+    assert.equal(await p.$eval('.cell', (c) => c.dataset.room), '64', 'the window followed');
+    assert.deepEqual(await p.$$eval('.cell[aria-current="true"]', (cs) => cs.map((c) => c.dataset.room)), ['80']);
+    // The strip traces it: room 40 then 80, the later one outside the window drawn then.
+    const rows = await p.$$eval('#stack li:not([hidden])', (ls) => ls.map((l) => l.querySelector('.sr').textContent));
+    assert.match(rows.at(-2), /the member followed in room 40\.$/);
+    assert.match(rows.at(-1), /the state on show.*the member followed in room 80\.$/);
+    await p.close();
+  });
+
+  await check('a screen reader hears each admission once and briefly; the program\'s text is read on request', async () => {
+    const p = await open(`${origin}/`);
+    assert.equal(await p.$eval('#narration', (e) => e.closest('[aria-live], [role="status"], [role="log"]')), null, 'the narration is not live');
+    await p.evaluate(() => {
+      window.said = [];
+      const box = document.getElementById('step');
+      new MutationObserver(() => {
+        const t = box.textContent;
+        if (window.said.at(-1) !== t) window.said.push(t);
+      }).observe(box, { childList: true, subtree: true, characterData: true });
+    });
+    await p.click('#play');
+    await p.waitForSelector('body[data-walkthrough="done"]', { timeout: 30000 });
+    await settled(p);
+    // The live region changes in three steps per admission (its three lines); what is heard is
+    // the last of each admission's.
+    const said = await p.evaluate(() => window.said);
+    const heard = [1, 2, 3, 4].map((n) => said.filter((t) => t.startsWith(`Admission ${n}:`)).at(-1));
+    for (const t of heard) {
+      assert.ok(t.length < 400, `${t.length} characters: ${t}`);
+      assert.match(t, /^Admission \d: .*(went to|Nobody moved).*Checked: \d tracked members? in \d distinct rooms?; 9 sampled rooms all occupied\.$/);
+    }
+    const total = heard.reduce((n, t) => n + t.length, 0);
+    assert.ok(total < 1500, `${total} characters in all`);
+    console.log(`[announcements] the walkthrough's four: ${heard.map((t) => t.length).join(', ')} characters, ${total} in all`);
+    await p.close();
+  });
+
+  await check("the flood's chart: keys read the tick's values, Play only its phases, lines told apart without colour", async () => {
+    const p = await open(`${origin}/#v=flood`);
+    await p.waitForSelector('#flood-view:not([hidden]) #flood-chart svg');
+    assert.equal(await p.$eval('#flood-chart svg.chart', (e) => e.getAttribute('aria-hidden')), 'true', 'the drawing is named once, by its holder');
+    assert.equal(await p.$$eval('#flood-chart svg.chart .marker', (m) => m.length), 3 * 4 * 19, 'a marker per process, tick and panel');
+    const ends = await p.$$eval('#flood-chart svg.chart .end-label', (t) => t.map((e) => e.textContent));
+    assert.deepEqual(ends.sort(), ['varn', 'varn', 'varn', 'worker-a', 'worker-a', 'worker-a', 'worker-b', 'worker-b', 'worker-b', 'worker-c', 'worker-c', 'worker-c']);
+    await p.focus('#flood-chart');
+    for (let i = 0; i < 6; ++i) await p.keyboard.press('ArrowRight');
+    const line6 = skarde.split('\n').find((l) => l.startsWith('[t=06'));
+    const [, q, ovf] = line6.match(/worker-a +work=\d+ +q=(\d+) +ovf=(\d+)/);
+    assert.equal(await text(p, '#flood-said'), `Tick 6 of 19, phase SKARDE, the domain open. varn (caster): queue 0, work 80, overflow 0; worker-a: queue ${Number(q).toLocaleString('en')}, work 0, overflow ${Number(ovf).toLocaleString('en')}; `
+      + (await text(p, '#flood-said')).split('; ').slice(2).join('; '));
+    assert.match(await text(p, '#flood-said'), /worker-c: queue [\d,]+, work 0, overflow [\d,]+\.$/);
+    await p.keyboard.press('Home');
+    await p.evaluate(() => {
+      window.said = [];
+      new MutationObserver(() => window.said.push(document.getElementById('flood-said').textContent))
+        .observe(document.getElementById('flood-said'), { childList: true, characterData: true, subtree: true });
+    });
+    await p.click('#flood-play');
+    await p.waitForSelector('#flood-view[data-tick="19"]', { timeout: 30000 });
+    const said = await p.evaluate(() => window.said);
+    assert.deepEqual(said.slice(0, 3), ['Tick 1: phase normal begins.', 'Tick 6: phase SKARDE, the domain open begins.', 'Tick 14: phase recover begins.']);
+    assert.match(said[3], /^Tick 19, the last: varn \(caster\): queue 0/);
+    assert.equal(said.length, 4, 'Play announces the phases and the end, not every tick');
+    await p.close();
+  });
+
+  await check('on a phone a 40-character label never makes the page scroll sideways', async () => {
+    const long = 'x'.repeat(40);
+    const p = await open(`${origin}/#a=b:${long}:3,i:${'w'.repeat(40)}`, { width: 390, height: 844 });
+    await p.select('#admit-kind', 'fleet');
+    await typeInto(p, '#admit-label', 'y'.repeat(40));
+    const wide = await p.evaluate(() => document.documentElement.scrollWidth - innerWidth);
+    assert.ok(wide <= 0, `${wide} px wider than the screen`);
+    assert.ok((await text(p, '#legend')).includes(`bus:${long}`), 'the label whole in the legend');
+    assert.match(await p.$eval('#room-party', (s) => s.options[1].text), /^1: \u2068bus:x{19}\u2026\u2069$/, 'shortened in the list');
+    await p.close();
+  });
+
+  await check('a hotel of 10^4 admissions opens, admits and moves (times printed, never judged)', async () => {
+    const kinds = ['g:p', 'b:q:3', 'i:r', 'f:s', 'b:t:0', 'g:u'];
+    const link = `#a=${Array.from({ length: 10000 }, (_, i) => `${kinds[i % kinds.length]}${i}`).join(',')}&q=who:5`;
+    const p = await browser.newPage();
+    await p.setViewport({ width: 1280, height: 900 });
+    await p.evaluateOnNewDocument(() => {
+      window.longest = 0;
+      new PerformanceObserver((list) => { for (const e of list.getEntries()) window.longest = Math.max(window.longest, e.duration); })
+        .observe({ type: 'longtask', buffered: true });
+    });
+    await p.goto(`${origin}/${link}`);
+    await p.waitForSelector('body[data-ready="true"]', { timeout: 60000 });
+    const shown = await p.evaluate(() => performance.getEntriesByName('rooms-shown')[0].startTime);
+    assert.equal(await p.$eval('#notice', (e) => e.hidden), true, 'nothing left out');
+    assert.equal(await legendCount(p), 10001);
+    const admit = await p.evaluate(async () => {
+      window.longest = 0;
+      const t0 = performance.now();
+      document.getElementById('admit-button').click();
+      await new Promise((resolve) => {
+        const poll = () => (document.body.dataset.pending === '0' ? resolve() : setTimeout(poll, 5));
+        poll();
+      });
+      return { idle: performance.now() - t0, longest: window.longest };
+    });
+    const move = await p.evaluate(async () => {
+      const t0 = performance.now();
+      document.getElementById('window-next').click();
+      await new Promise((resolve) => {
+        const poll = () => (document.body.dataset.pending === '0' ? resolve() : setTimeout(poll, 1));
+        poll();
+      });
+      await new Promise((r) => requestAnimationFrame(() => setTimeout(r)));
+      return performance.now() - t0;
+    });
+    assert.equal(await legendCount(p), 10002);
+    console.log(`[10^4 admissions] rooms shown ${Math.round(shown)} ms after navigation; an admission idle after ${Math.round(admit.idle)} ms `
+      + `(longest task ${Math.round(admit.longest)} ms); a window move ${Math.round(move)} ms`);
+    await p.close();
+  });
+
+  // The pictures, at a desktop's width and a phone's: the first screen, the walkthrough after its
+  // third admission (the rooms, the proof and the strip), and the flood.
+  for (const [width, suffix] of [[1280, ''], [390, '-phone']]) {
+    const first = await open(`${origin}/`, { width, height: width < 600 ? 844 : 900 });
+    await first.screenshot({ path: join(build, `first-screen${suffix}.png`) });
+    await first.close();
+    const p = await open(`${origin}/#a=g:alice,b:blue:3,i:ghost`, { width, height: 1600 });
+    await settled(p);
+    const y = await p.evaluate(() => document.getElementById('rooms').getBoundingClientRect().top + window.scrollY);
+    const end = await p.evaluate(() => document.getElementById('stack').getBoundingClientRect().bottom + window.scrollY);
+    await p.screenshot({ path: join(build, `explorer${suffix}.png`), clip: { x: 0, y, width, height: Math.min(end - y + 8, 2400) }, captureBeyondViewport: true });
     await p.evaluate(() => { location.hash = '#v=flood&t=9'; });
     await p.waitForSelector('#flood-view[data-tick="9"] #flood-chart svg');
     const view = await p.$eval('#flood-view', (e) => { const r = e.getBoundingClientRect(); return { y: r.top + window.scrollY, height: r.height }; });
