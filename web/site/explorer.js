@@ -161,8 +161,10 @@ function view() {
 let shownAnswer = null; // explain()'s answer for the state on show, and the state it is for
 function answer() {
   if (!page.state.question) return null;
-  if (shownAnswer?.state !== page.state || shownAnswer.hotel !== page.hotel || shownAnswer.count !== page.held.length) {
-    shownAnswer = { state: page.state, hotel: page.hotel, count: page.held.length, answer: explain(page.hotel, page.state.question) };
+  // Asked again only when the question or the hotel changed, not when the window moved.
+  const { question } = page.state;
+  if (shownAnswer?.question !== question || shownAnswer.hotel !== page.hotel || shownAnswer.count !== page.held.length) {
+    shownAnswer = { question, hotel: page.hotel, count: page.held.length, answer: explain(page.hotel, question) };
   }
   return shownAnswer.answer;
 }
@@ -221,9 +223,12 @@ function drawChoices(grown) {
   $('ask-seat-button').setAttribute('aria-disabled', String(none));
 }
 
+// The link in full as its address; a long one (a large hotel's) is shown shortened.
+const SHOWN_LINK = 160;
 function drawShare() {
-  $('share').href = location.href;
-  $('share').textContent = location.href;
+  const { href } = location;
+  $('share').href = href;
+  $('share').textContent = href.length > SHOWN_LINK ? `${href.slice(0, SHOWN_LINK)}\u2026 (${href.length.toLocaleString('en')} characters)` : href;
 }
 
 function drawWindowButtons() {
@@ -308,15 +313,9 @@ function pick(text, question, errorId) {
   return element('li', '', button);
 }
 
-// Where the member an answer names was in each state since its admission: state -> room.
-let traced = null;
+// The member an answer names, followed across the strip: { party, member, room (now) }.
 function trace(shown) {
-  if (!shown || shown.refused) return null;
-  if (traced?.answer !== shown) {
-    const steps = page.hotel.explainRoomOf(page.arrivals[shown.party], shown.member);
-    traced = { answer: shown, rooms: new Map(steps.map((s) => [s.index, s.after])) };
-  }
-  return traced.rooms;
+  return !shown || shown.refused ? null : { party: shown.party, member: shown.member, room: shown.room };
 }
 
 function drawView() {

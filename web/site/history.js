@@ -52,8 +52,8 @@ export function createHistory() {
   }
 
   /**
-   * Draws the states up to the newest on show for the window starting at `window`; `trace` maps
-   * a state to the room the followed member held then (or is null).
+   * Draws the states up to the newest on show for the window starting at `window`; `trace` is
+   * the member followed, { party, member, room (its room now) }, or null.
    */
   function draw(hotel, arrivals, admissions, window, trace) {
     last = { hotel, arrivals, admissions, window, trace };
@@ -82,12 +82,16 @@ export function createHistory() {
       if (k < 0) return;
       const s = first + k;
       const held = new Map();
+      let followed; // the followed member's room in this row, when the window shows it
       slot.cells.forEach((cell, i) => {
         const j = k * Number(WINDOW) + i;
         const party = beyond[j] ? -1 : who.parties[j];
         const room = window + BigInt(i);
         cell.className = party < 0 ? 'beyond' : colour(party);
-        if (trace?.get(s) === room) cell.classList.add('traced');
+        if (trace && party === trace.party && who.members[j] === trace.member) {
+          cell.classList.add('traced');
+          followed = room;
+        }
         if (party >= 0) held.set(party, (held.get(party) ?? 0) + 1);
       });
       slot.row.classList.toggle('current', s === t);
@@ -96,9 +100,13 @@ export function createHistory() {
       // The stack's entry, as the program lists it: the renumbering that led to this state.
       slot.name.replaceChildren(s === 0 ? line(`[0] ${names[k]}: the founding residents`)
         : line(`[${s}] ${names[k]}: admitted `, label(arrivals[s].label)));
-      const room = trace?.get(s);
-      const outside = room !== undefined && (room < window || room >= window + WINDOW);
-      slot.where.textContent = outside ? `\u2192 room ${room}` : '';
+      // Outside the window, its room then: the one the renumberings since sent to its room now.
+      let room = followed;
+      if (room === undefined && trace && s >= trace.party) {
+        const [a, b] = maps[k];
+        if (trace.room >= b && (trace.room - b) % a === 0n) room = (trace.room - b) / a;
+      }
+      slot.where.textContent = room !== undefined && followed === undefined ? `\u2192 room ${room}` : '';
       const parts = [s === 0 ? 'The start' : `After admission ${s}`, s === t ? ' (the state on show)' : '', ': '];
       [...held].sort((x, y) => y[1] - x[1]).forEach(([party, n], idx) => {
         parts.push(idx ? ', ' : '', label(arrivals[party].label), ` ${n} room${n === 1 ? '' : 's'}`);

@@ -9,7 +9,7 @@ import { element, label, line } from './text.js';
 const $ = (id) => document.getElementById(id);
 const COLOURS = 7; // the parties' colours after the founding residents' grey
 const MOVE_MS = 700;
-const FREE_MS = 350; // how long the rooms an admission freed show free
+const FREE_MS = 250; // how long the rooms an admission freed show free
 
 /** The CSS classes of party `party`'s colour. */
 export const colour = (party) => (party === 0 ? 'p0' : `p${1 + ((party - 1) % COLOURS)}${Math.floor((party - 1) / COLOURS) % 2 ? ' alt' : ''}`);

@@ -87,14 +87,24 @@ export function emptyState() {
   return { admissions: [], window: 0n, question: null, explain: false, view: 'rooms', tick: 0 };
 }
 
+// The a= part of each list of admissions written so far: states that differ only in their window
+// or question share their list, and a hotel of 10^5 admissions is written once, not per step.
+const written = new WeakMap();
+function formatAdmissions(admissions) {
+  let text = written.get(admissions);
+  if (text === undefined) {
+    text = admissions.map((a) => [CODES[a.kind], encodeURIComponent(a.label),
+      ...(a.kind === 'bus' ? [a.k] : []),
+      ...(a.kind === 'guest' && filesRequest(a) ? [encodeURIComponent(a.guestKind), a.vcpu, a.memMB] : [])].join(':')).join(',');
+    written.set(admissions, text);
+  }
+  return text;
+}
+
 /** The state to the fragment, without '#'. */
 export function formatState(state) {
   const parts = [];
-  if (state.admissions.length > 0) {
-    parts.push('a=' + state.admissions.map((a) => [CODES[a.kind], encodeURIComponent(a.label),
-      ...(a.kind === 'bus' ? [a.k] : []),
-      ...(a.kind === 'guest' && filesRequest(a) ? [encodeURIComponent(a.guestKind), a.vcpu, a.memMB] : [])].join(':')).join(','));
-  }
+  if (state.admissions.length > 0) parts.push(`a=${formatAdmissions(state.admissions)}`);
   if (state.window !== 0n) parts.push(`w=${state.window}`);
   if (state.question) parts.push(`q=${[state.question.kind, ...state.question.args].join(':')}`);
   if (state.question && state.explain) parts.push('x=1');

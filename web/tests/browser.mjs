@@ -11,7 +11,7 @@ import { readFile } from 'node:fs/promises';
 import { join } from 'node:path';
 import { promisify } from 'node:util';
 
-import { launchChromium, loadPuppeteer, serveSite, skip } from './chromium.mjs';
+import { launchChromium, loadPuppeteer, serveSite, skip, timeLargeHotel } from './chromium.mjs';
 
 const build = process.env.BRENLOW_WEB_BUILD;
 const source = process.env.BRENLOW_SOURCE;
@@ -820,44 +820,11 @@ try {
   });
 
   await check('a hotel of 10^4 admissions opens, admits and moves (times printed, never judged)', async () => {
-    const kinds = ['g:p', 'b:q:3', 'i:r', 'f:s', 'b:t:0', 'g:u'];
-    const link = `#a=${Array.from({ length: 10000 }, (_, i) => `${kinds[i % kinds.length]}${i}`).join(',')}&q=who:5`;
-    const p = await browser.newPage();
-    await p.setViewport({ width: 1280, height: 900 });
-    await p.evaluateOnNewDocument(() => {
-      window.longest = 0;
-      new PerformanceObserver((list) => { for (const e of list.getEntries()) window.longest = Math.max(window.longest, e.duration); })
-        .observe({ type: 'longtask', buffered: true });
-    });
-    await p.goto(`${origin}/${link}`);
-    await p.waitForSelector('body[data-ready="true"]', { timeout: 60000 });
-    const shown = await p.evaluate(() => performance.getEntriesByName('rooms-shown')[0].startTime);
-    assert.equal(await p.$eval('#notice', (e) => e.hidden), true, 'nothing left out');
-    assert.equal(await legendCount(p), 10001);
-    const admit = await p.evaluate(async () => {
-      window.longest = 0;
-      const t0 = performance.now();
-      document.getElementById('admit-button').click();
-      await new Promise((resolve) => {
-        const poll = () => (document.body.dataset.pending === '0' ? resolve() : setTimeout(poll, 5));
-        poll();
-      });
-      return { idle: performance.now() - t0, longest: window.longest };
-    });
-    const move = await p.evaluate(async () => {
-      const t0 = performance.now();
-      document.getElementById('window-next').click();
-      await new Promise((resolve) => {
-        const poll = () => (document.body.dataset.pending === '0' ? resolve() : setTimeout(poll, 1));
-        poll();
-      });
-      await new Promise((r) => requestAnimationFrame(() => setTimeout(r)));
-      return performance.now() - t0;
-    });
-    assert.equal(await legendCount(p), 10002);
-    console.log(`[10^4 admissions] rooms shown ${Math.round(shown)} ms after navigation; an admission idle after ${Math.round(admit.idle)} ms `
-      + `(longest task ${Math.round(admit.longest)} ms); a window move ${Math.round(move)} ms`);
-    await p.close();
+    const t = await timeLargeHotel(browser, origin, 10000);
+    assert.equal(t.nothingDropped, true, 'nothing left out');
+    assert.equal(t.parties, 10002, 'every admission, and one more');
+    console.log(`[10^4 admissions] rooms shown ${Math.round(t.shown)} ms after navigation; an admission idle after ${Math.round(t.idle)} ms `
+      + `(longest task ${Math.round(t.longest)} ms); a window move ${Math.round(t.move)} ms`);
   });
 
   // The pictures, at a desktop's width and a phone's: the first screen, the walkthrough after its

@@ -1,4 +1,4 @@
-// What the browser test and the first-rooms benchmark share: the built site served on a port of
+// What the browser test and the benchmarks share: the built site served on a port of
 // its own, and Debian's chromium started headless through puppeteer-core with a fresh profile.
 import { mkdtemp, readFile, rm } from 'node:fs/promises';
 import { createServer } from 'node:http';
@@ -58,4 +58,50 @@ export async function launchChromium(puppeteer, executablePath) {
     await rm(profile, { recursive: true, force: true });
   };
   return { browser, close };
+}
+
+/** A link to a hotel of `n` admissions of every kind mixed, asking who is in room 5. */
+export function largeHotelLink(n) {
+  const kinds = ['g:p', 'b:q:3', 'i:r', 'f:s', 'b:t:0', 'g:u'];
+  return `#a=${Array.from({ length: n }, (_, i) => `${kinds[i % kinds.length]}${i}`).join(',')}&q=who:5`;
+}
+
+/**
+ * Opens the hotel of largeHotelLink(n) at 1280 x 900 in `browser` and times what a person waits
+ * for, in milliseconds: { shown: rooms on show after navigation, idle: an admission until the page
+ * is idle again (its animation included), longest: the longest task meanwhile (what blocks
+ * input), move: the next window until it is drawn, parties }.
+ */
+export async function timeLargeHotel(browser, origin, n) {
+  const page = await browser.newPage();
+  await page.setViewport({ width: 1280, height: 900 });
+  await page.evaluateOnNewDocument(() => {
+    window.longest = 0;
+    new PerformanceObserver((list) => { for (const e of list.getEntries()) window.longest = Math.max(window.longest, e.duration); })
+      .observe({ type: 'longtask', buffered: true });
+  });
+  await page.goto(`${origin}/${largeHotelLink(n)}`);
+  await page.waitForSelector('body[data-ready="true"]', { timeout: 120000 });
+  const shown = await page.evaluate(() => performance.getEntriesByName('rooms-shown')[0].startTime);
+  const idle = () => new Promise((resolve) => {
+    const poll = () => (document.body.dataset.pending === '0' ? requestAnimationFrame(() => setTimeout(resolve)) : setTimeout(poll, 1));
+    poll();
+  });
+  const admit = await page.evaluate(async (waitIdle) => {
+    window.longest = 0;
+    const t0 = performance.now();
+    document.getElementById('admit-button').click();
+    await (0, eval)(waitIdle)();
+    return { idle: performance.now() - t0, longest: window.longest };
+  }, `(${idle})`);
+  const move = await page.evaluate(async (waitIdle) => {
+    const t0 = performance.now();
+    document.getElementById('window-next').click();
+    await (0, eval)(waitIdle)();
+    return performance.now() - t0;
+  }, `(${idle})`);
+  const parties = await page.$eval('#room-party', (s) => s.options.length);
+  const notice = await page.$eval('#notice', (e) => e.hidden);
+  await page.close();
+  return { shown, ...admit, move, parties, nothingDropped: notice };
 }
