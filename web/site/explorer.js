@@ -5,7 +5,7 @@
 // it, and a link shows exactly what its sender saw. Every state change goes through go() (a new
 // step, or the current one replaced) or amend() (the state on show adjusted), and is shown by
 // show(), in order, after any animation before it: no click or key press is dropped.
-import { createHotel, walkthrough } from './brenlow/index.js';
+import { InfiniteBuses, createHotel, walkthrough } from './brenlow/index.js';
 import { createHistory } from './history.js';
 import { prove } from './proof.js';
 import { clearOthers, drawAnswer, explain, mark, readAsk } from './questions.js';
@@ -33,6 +33,7 @@ const page = {
   held: [], // the admissions in `hotel`
   narration: null, // the walkthrough's transcript in parts, from the program's own code
   arrivals: null, // hotel.arrivals(), for `hotel` holding `held`
+  fleets: [], // the indexes of its fleets
   moved: null, // where the window's occupants went at the newest admission: { count, window }
   walk: 0, // the walkthrough's run: a new step in the history ends it
   walking: false, // the walkthrough is playing
@@ -75,6 +76,7 @@ async function hold(admissions) {
     page.held.push(a);
   }
   page.arrivals = page.hotel.arrivals();
+  page.fleets = page.arrivals.flatMap((a, i) => (a instanceof InfiniteBuses ? [i] : []));
   return page.held.length === admissions.length ? admissions : page.held.slice();
 }
 
@@ -100,17 +102,35 @@ const urlFor = (next) => {
   return fragment ? `#${fragment}` : location.pathname + location.search;
 };
 
+// Writes `state` into the address, as a new step in the history ('pushState') or in place of the
+// current one ('replaceState'), then the link on show follows. Each write is a task of its own,
+// in the order asked: a large hotel's long address takes the browser a while to take in, and
+// that time then blocks no click. Counted in data-pending until written.
+function writeAddress(how, state) {
+  document.body.dataset.pending = String(++pending);
+  setTimeout(() => {
+    try {
+      history[how](null, '', urlFor(state));
+      drawShare();
+    } finally {
+      document.body.dataset.pending = String(--pending);
+    }
+  });
+}
+
 // A new step in the history (or, with replace, the current one changed), then shown. A new step
 // ends the walkthrough at the admission on show.
 function go(next, { replace = false, animate = false } = {}) {
   if (!replace) endWalkthrough();
   page.wanted = next;
-  if (replace) history.replaceState(null, '', urlFor(next));
-  else history.pushState(null, '', urlFor(next));
+  writeAddress(replace ? 'replaceState' : 'pushState', next);
   return queue(() => show(next, { animate }));
 }
 
 async function show(next, { animate = false } = {}) {
+  // A task of its own, apart from the click that asked for it and from the step in the history
+  // (which costs a large hotel's long address its own time): neither blocks input for long.
+  await new Promise((resolve) => setTimeout(resolve));
   // One admission more, in the same window: its rooms move before the rest is drawn.
   const moving = animate && extendsBy(next.admissions, page.held, 1) && next.window === page.state.window;
   const before = moving ? occupants(page.hotel, page.state.window) : null;
@@ -118,7 +138,7 @@ async function show(next, { animate = false } = {}) {
   page.state = { ...next, admissions };
   if (page.wanted === next) page.wanted = page.state;
   if (admissions.length !== next.admissions.length) {
-    history.replaceState(null, '', urlFor(page.state));
+    writeAddress('replaceState', page.state);
   } else if (moving) {
     page.moved = { count: admissions.length, window: next.window };
     rooms.setBusy(true);
@@ -133,7 +153,7 @@ async function show(next, { animate = false } = {}) {
   if (room !== undefined && !inWindow(room, page.state.window)) {
     page.state = { ...page.state, window: windowOf(room) };
     if (page.wanted === next) page.wanted = page.state;
-    history.replaceState(null, '', urlFor(page.state));
+    writeAddress('replaceState', page.state);
   }
   render();
 }
@@ -145,8 +165,7 @@ const inWindow = (room, window) => room >= window && room < window + WINDOW;
 function amend(change) {
   page.state = { ...page.state, ...change };
   page.wanted = { ...page.wanted, ...change };
-  history.replaceState(null, '', urlFor(page.state));
-  drawShare();
+  writeAddress('replaceState', page.state);
 }
 
 // What the hotel view draws for the state on show.
@@ -173,13 +192,11 @@ let focusAfter = null; // the room to focus once the next state is shown
 
 function render() {
   const { state, hotel } = page;
-  rooms.drawGrid(hotel, view());
+  const rows = rooms.drawGrid(hotel, view());
+  drawChoices(rows);
   // What follows the hotel alone is drawn again only when the hotel changed.
   if (page.drawn.hotel !== hotel || page.drawn.count !== page.held.length) {
-    // The parties drawn already when the hotel only grew (the founding residents and each admission).
-    const grown = page.drawn.hotel === hotel && page.drawn.count < page.held.length ? page.drawn.count + 1 : 0;
     page.drawn = { hotel, count: page.held.length };
-    drawChoices(grown);
     drawNarration();
     drawProof();
   }
@@ -202,25 +219,43 @@ function render() {
 
 // ---- drawing what the page owns ------------------------------------------------------------------
 
-// The parties to ask about: every party, a long label shortened (the legend and the answers show
-// it whole). An admission appends its party; another hotel fills the lists again.
-function drawChoices(grown) {
+// The parties to ask about are typed by number; the suggestions are the parties in the window
+// and the newest (a long label shortened), and the name of the party typed shows beside it. A
+// hotel of any size suggests at most 64 + NEWEST parties.
+const NEWEST = 8;
+function drawChoices(rows) {
   const arrivals = page.arrivals;
   const short = (text) => (text.length > SHORT_LABEL ? `${text.slice(0, SHORT_LABEL - 1)}\u2026` : text);
-  const option = (a) => new Option(plain(`${a.index}: `, label(short(a.label))), String(a.index));
-  const fill = (select, list) => {
-    const was = select.value;
-    if (grown > 0) select.append(...list.map(option));
-    else select.replaceChildren(...list.map(option));
-    if (list.some((a) => String(a.index) === was)) select.value = was;
+  const suggest = (list, parties) => {
+    list.replaceChildren(...[...new Set(parties)].sort((a, b) => a - b).map((i) => {
+      const o = document.createElement('option');
+      o.value = String(i);
+      o.label = plain(label(short(arrivals[i].label)));
+      return o;
+    }));
   };
-  const added = arrivals.slice(grown);
-  fill($('room-party'), added);
-  fill($('seat-fleet'), added.filter((a) => typeof a.seatRoom === 'function'));
+  const newest = Array.from({ length: Math.min(NEWEST, arrivals.length) }, (_, k) => arrivals.length - 1 - k);
+  suggest($('party-list'), [...rows.map((o) => o.party), ...newest]);
+  const fleets = page.fleets;
+  suggest($('fleet-list'), [...rows.map((o) => o.party).filter((i) => arrivals[i] instanceof InfiniteBuses), ...fleets.slice(-NEWEST)]);
   // Without a fleet there is nothing to ask: the form says so rather than doing nothing.
-  const none = $('seat-fleet').options.length === 0;
+  const none = fleets.length === 0;
   $('seat-fleet').disabled = none;
   $('ask-seat-button').setAttribute('aria-disabled', String(none));
+  const fleet = $('seat-fleet');
+  // A fleet is suggested once there is one; whatever a person typed stays.
+  if (none) fleet.value = '';
+  else if (fleet.value.trim() === '') fleet.value = String(fleets.at(-1));
+  nameParty('room-party');
+  nameParty('seat-fleet');
+  document.body.dataset.parties = String(arrivals.length);
+}
+
+// The label of the party whose number is typed in `id`, beside it.
+function nameParty(id) {
+  const typed = $(id).value.trim();
+  const party = /^\d{1,7}$/.test(typed) ? page.arrivals?.[Number(typed)] : undefined;
+  $(`${id}-name`).replaceChildren(party ? line(label(party.label)) : line(typed === '' ? '' : 'no such party'));
 }
 
 // The link in full as its address; a long one (a large hotel's) is shown shortened.
@@ -268,11 +303,13 @@ function drawStep() {
   }
   const proof = page.proof;
   parts.checks = !proof ? 'Checking\u2026' : n === 0 ? `Checked: ${SAMPLED_ROOMS.length} sampled rooms, each held by its own founding resident.` : proof.injective && proof.full
-    ? `Checked: ${count(proof.tracked.length, 'tracked member')} in ${count(proof.distinct, 'distinct room')}; ${SAMPLED_ROOMS.length} sampled rooms all occupied.`
+    ? `Checked: ${count(proof.tracked, 'tracked member')} in ${count(proof.distinct, 'distinct room')}; ${SAMPLED_ROOMS.length} sampled rooms all occupied.`
     : 'Checked: not every check held (see the proof).';
   const key = plain(...parts.why) + parts.moved + parts.checks;
   if ($('step').dataset.key === key) return;
   $('step').dataset.key = key;
+  // Before anyone arrives the box above the rooms explains their numbers; after, the line below.
+  document.documentElement.classList.toggle('nobody-arrived', n === 0);
   $('step-why').replaceChildren(line(...parts.why));
   $('step-moved').textContent = parts.moved;
   $('step-checks').textContent = parts.checks;
@@ -284,20 +321,19 @@ const count = (n, what) => `${n.toLocaleString('en')} ${what}${n === 1 ? '' : 's
 // the sampled rooms and the closing sentence, each room a button that rings it in the window.
 const LISTED = 8;
 function drawProof() {
-  const proof = prove(page.hotel, page.arrivals, page.state.admissions);
+  const proof = prove(page.hotel, page.state.admissions, LISTED);
   page.proof = proof;
-  const { tracked } = proof;
+  const { tracked, listed } = proof;
   const ok = (held) => (held ? 'yes' : 'no');
-  $('proof-tracked').textContent = tracked.length === 0
+  $('proof-tracked').textContent = tracked === 0
     ? 'Tracked members: none yet. The walkthrough tracks five, and every party you admit adds its member 0.'
-    : `Tracked members: ${count(tracked.length, 'member')} in ${count(proof.distinct, 'distinct room')}${proof.injective ? ', each found there by "who is in room?"' : ''}: `
-      + `${proof.injective ? 'no eviction, no collision' : 'not all apart'} (the program: "${tracked.length} tracked guests occupy ${proof.distinct} distinct rooms").`;
-  const shownTracked = tracked.length > LISTED ? [...tracked.slice(0, LISTED / 2), ...tracked.slice(-LISTED / 2)] : tracked;
-  $('proof-guests').replaceChildren(...shownTracked.map((t) => pick(
+    : `Tracked members: ${count(tracked, 'member')} in ${count(proof.distinct, 'distinct room')}${proof.injective ? ', each found there by "who is in room?"' : ''}: `
+      + `${proof.injective ? 'no eviction, no collision' : 'not all apart'} (the program: "${tracked} tracked guests occupy ${proof.distinct} distinct rooms").`;
+  $('proof-guests').replaceChildren(...listed.map((t) => pick(
     line(t.name ?? label(page.arrivals[t.party].label), t.name ? '' : ` member ${t.member}`, `: room ${t.room}${t.found ? '' : ' (another holds it)'}`),
     { kind: 'room', args: [BigInt(t.party), t.member] }, 'room-member-error')));
-  if (tracked.length > LISTED) {
-    $('proof-guests').insertBefore(element('li', 'more', `and ${count(tracked.length - LISTED, 'more')}, all checked`), $('proof-guests').children[LISTED / 2]);
+  if (tracked > listed.length) {
+    $('proof-guests').insertBefore(element('li', 'more', `and ${(tracked - listed.length).toLocaleString('en')} more, all checked`), $('proof-guests').children[listed.length / 2]);
   }
   $('proof-sampled').textContent = `Sampled rooms [${SAMPLED_ROOMS.join(' ')}]: each held by a member whose own room it is, so all occupied: ${ok(proof.full)} (the program: "all occupied: ${proof.full}").`;
   $('proof-samples').replaceChildren(...proof.samples.map((sm) => pick(
@@ -320,6 +356,7 @@ function trace(shown) {
 
 function drawView() {
   const { view } = page.state;
+  document.documentElement.classList.remove('opens-flood');
   $('rooms-view').hidden = view !== 'rooms';
   $('flood-view').hidden = view !== 'flood';
   $('view-rooms').setAttribute('aria-pressed', String(view === 'rooms'));
@@ -529,13 +566,15 @@ async function start() {
   }
   else if (asked && !/(^#?|&)w=/.test(location.hash)) page.state = { ...page.state, window: windowOf(asked.room) };
   page.wanted = page.state;
-  if (link.ignored.length > 0 || admissions.length !== link.state.admissions.length) history.replaceState(null, '', urlFor(page.state));
+  if (link.ignored.length > 0 || admissions.length !== link.state.admissions.length) writeAddress('replaceState', page.state);
   render();
   performance.mark('rooms-shown');
   if (asked) $('answer').scrollIntoView({ block: 'nearest' });
   $('admit').addEventListener('submit', onAdmit);
   $('admit-kind').addEventListener('change', () => { $('admit-k-field').hidden = $('admit-kind').value !== 'bus'; });
   $('admit-k-field').hidden = $('admit-kind').value !== 'bus';
+  $('room-party').addEventListener('input', () => nameParty('room-party'));
+  $('seat-fleet').addEventListener('input', () => nameParty('seat-fleet'));
   $('window').addEventListener('submit', onWindow);
   $('window-previous').addEventListener('click', () => moveWindow(previousWindow, 'This is the first window: rooms start at 0.'));
   $('window-next').addEventListener('click', () => moveWindow(nextWindow, 'This is the last window: the last room is 18446744073709551615.'));
@@ -551,6 +590,9 @@ async function start() {
   window.addEventListener('hashchange', followAddress);
   await page.work;
   document.body.dataset.ready = 'true';
+  // The link's admissions written once now, while nothing waits: the next step's address then
+  // only adds its own (a hotel of 10^5 admissions takes about 90 ms to write whole).
+  setTimeout(() => formatState(page.state));
 }
 
 start().catch((e) => {

@@ -71,7 +71,7 @@ export async function initFlood(onTick = () => {}) {
     shown = Math.max(0, Math.min(ticks.length, tick));
     const t = ticks[shown - 1];
     $('flood-tick').textContent = t
-      ? `Tick ${t.tick} of ${ticks.length}, phase "${t.phase}"${t.processes.some((p) => p.flooded) ? ': the domain is open' : ''}${t.phase === 'SKARDE' ? ' (the program names this phase after itself)' : ''}`
+      ? `Tick ${t.tick} of ${ticks.length}, phase "${t.phase}"${t.processes.some((p) => p.flooded) ? ': the domain is open' : ''}`
       : `Before tick 1: ${ticks.length} ticks to replay.`;
     $('flood-trace').textContent = t ? traces[shown - 1] : 'Before tick 1: no trace line yet. Step or Play to run the first tick.';
     $('flood-trace').classList.toggle('empty', !t);

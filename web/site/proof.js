@@ -6,34 +6,58 @@
 import { SAMPLED_ROOMS, WALKTHROUGH, walked } from './story.js';
 
 /**
- * The checks on `hotel`, which holds `admissions`, given `arrivals` (hotel.arrivals()):
- * { tracked: [{ name, party, member, room, found }], distinct, samples: [{ room, party, member,
- * holds }], full, sentence }. A tracked member is `found` when the room its party gives it is
- * the room "who is in room r?" names it in; a sampled room `holds` its occupant when that
- * occupant's own room is the sample.
+ * The checks on `hotel`, which holds `admissions`, listing the first and last `listed` / 2
+ * tracked members: { tracked, listed: [{ name, party, member,
+ * room, found }], distinct, injective, samples: [{ room, party, member, holds }], full, sentence }.
+ * A tracked member is `found` when the room its party gives it is the room "who is in room r?"
+ * names it in; a sampled room `holds` its occupant when that occupant's own room is the sample.
  */
-export function prove(hotel, arrivals, admissions) {
-  const tracked = [];
-  admissions.forEach((a, i) => {
+export function prove(hotel, admissions, listed = 8) {
+  // Member 0 of every party but the founding residents and a bus of 0, the walkthrough's own
+  // members instead for its parties: written straight into the arrays the ledger reads.
+  const names = new Map(); // the walkthrough's members' names, by their place among the tracked
+  let P = new Uint32Array(admissions.length + 2 * WALKTHROUGH.length);
+  let M = new BigUint64Array(P.length);
+  let tracked = 0;
+  for (let i = 0; i < admissions.length; ++i) {
     const party = i + 1;
-    const watch = walked(admissions, i) ? WALKTHROUGH[i].watch : arrivals[party].size === 0n ? [] : [[null, 0n]];
-    for (const [name, member] of watch) tracked.push({ name, party, member });
-  });
-  const rooms = hotel.roomsOf(Uint32Array.from(tracked, (t) => t.party), BigUint64Array.from(tracked, (t) => t.member));
-  const seen = new Map();
+    if (i < WALKTHROUGH.length && walked(admissions, i)) {
+      for (const [name, member] of WALKTHROUGH[i].watch) {
+        names.set(tracked, name);
+        P[tracked] = party;
+        M[tracked++] = member;
+      }
+    } else if (admissions[i].kind !== 'bus' || admissions[i].k !== 0n) {
+      P[tracked++] = party;
+    }
+  }
+  P = P.subarray(0, tracked);
+  M = M.subarray(0, tracked);
+  const rooms = hotel.roomsOf(P, M);
   const found = hotel.whoIsInRooms(rooms);
-  tracked.forEach((t, i) => {
-    t.room = rooms[i];
-    t.found = found.parties[i] === t.party && found.members[i] === t.member;
-    seen.set(t.room, (seen.get(t.room) ?? 0) + 1);
-  });
+  // Compared as 32-bit halves, without a BigInt per member.
+  const halves = (a) => new Uint32Array(a.buffer, a.byteOffset, 2 * a.length);
+  const asked = halves(M);
+  const named = halves(found.members);
+  let lost = 0;
+  for (let i = 0; i < tracked; ++i) {
+    if (found.parties[i] !== P[i] || named[2 * i] !== asked[2 * i] || named[2 * i + 1] !== asked[2 * i + 1]) ++lost;
+  }
+  // Distinct rooms: sorted, each differing from the one before.
+  const sorted = rooms.slice().sort();
+  let distinct = tracked > 0 ? 1 : 0;
+  for (let i = 1; i < tracked; ++i) if (sorted[i] !== sorted[i - 1]) ++distinct;
+  const at = tracked > listed ? [...Array(listed / 2).keys(), ...Array.from({ length: listed / 2 }, (_, k) => tracked - listed / 2 + k)]
+    : [...Array(tracked).keys()];
+  const list = at.map((i) => ({
+    name: names.get(i) ?? null, party: P[i], member: M[i], room: rooms[i], found: found.parties[i] === P[i] && found.members[i] === M[i],
+  }));
   const who = hotel.whoIsInRooms(BigUint64Array.from(SAMPLED_ROOMS));
   const back = hotel.roomsOf(who.parties, who.members);
   const samples = SAMPLED_ROOMS.map((room, i) => ({ room, party: who.parties[i], member: who.members[i], holds: back[i] === room }));
-  const distinct = seen.size;
   const full = samples.every((s) => s.holds);
-  const injective = distinct === tracked.length && tracked.every((t) => t.found);
-  return { tracked, distinct, samples, full, injective, sentence: closing(admissions, injective && full) };
+  const injective = distinct === tracked && lost === 0;
+  return { tracked, listed: list, distinct, injective, samples, full, sentence: closing(admissions, injective && full) };
 }
 
 // The program's closing sentence for this hotel: the largest kind of party it accepted.

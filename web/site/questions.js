@@ -16,8 +16,8 @@ export const ERRORS = {
   'admit-k-error': ['admit-k'],
   'window-start-error': ['window-start'],
   'who-room-error': ['who-room'],
-  'room-member-error': ['room-member'],
-  'seat-error': ['seat-bus', 'seat-seat'],
+  'room-member-error': ['room-member', 'room-party'],
+  'seat-error': ['seat-bus', 'seat-seat', 'seat-fleet'],
 };
 
 /** Shows `message` (text or a node) in `errorId` and marks its inputs, or clears both; true when
@@ -46,13 +46,15 @@ export function readAsk(form) {
   }
   if (form === 'room') {
     const member = parseU64($('room-member').value, 'a member');
-    if (member.error) return { error: member.error, errorId: 'room-member-error' };
-    return { question: { kind: 'room', args: [BigInt($('room-party').value), member.value] }, errorId: 'room-member-error' };
+    const party = parseU64($('room-party').value, 'a party number');
+    if (member.error || party.error) return { error: member.error ?? party.error, errorId: 'room-member-error' };
+    return { question: { kind: 'room', args: [party.value, member.value] }, errorId: 'room-member-error' };
   }
   const bus = parseU64($('seat-bus').value, 'a bus');
   const seat = parseU64($('seat-seat').value, 'a seat');
-  if (bus.error || seat.error) return { error: bus.error ?? seat.error, errorId: 'seat-error' };
-  return { question: { kind: 'seat', args: [BigInt($('seat-fleet').value), bus.value, seat.value] }, errorId: 'seat-error' };
+  const fleet = parseU64($('seat-fleet').value, "a fleet's party number");
+  if (bus.error || seat.error || fleet.error) return { error: bus.error ?? seat.error ?? fleet.error, errorId: 'seat-error' };
+  return { question: { kind: 'seat', args: [fleet.value, bus.value, seat.value] }, errorId: 'seat-error' };
 }
 
 /**

@@ -121,6 +121,7 @@ export function createRooms({ onAsk, onMove, reducedMotion }) {
     const last = window + WINDOW - 1n;
     $('window-range').textContent = `${window} to ${last}`;
     grid.setAttribute('aria-label', `Rooms ${window} to ${last} and who holds them`);
+    return rows;
   }
 
   // The parties that hold a room of the window, with their sizes: a hotel of any size lists at

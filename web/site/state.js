@@ -87,17 +87,25 @@ export function emptyState() {
   return { admissions: [], window: 0n, question: null, explain: false, view: 'rooms', tick: 0 };
 }
 
+const formatAdmission = (a) => [CODES[a.kind], encodeURIComponent(a.label),
+  ...(a.kind === 'bus' ? [a.k] : []),
+  ...(a.kind === 'guest' && filesRequest(a) ? [encodeURIComponent(a.guestKind), a.vcpu, a.memMB] : [])].join(':');
+
 // The a= part of each list of admissions written so far: states that differ only in their window
-// or question share their list, and a hotel of 10^5 admissions is written once, not per step.
+// or question share their list, and a list one admission longer than the last one written (the
+// same admissions, then one more) adds only that one, so that a hotel of 10^5 admissions is
+// written once, not at every step.
 const written = new WeakMap();
+let newest = null; // the last list written: { admissions, text }
 function formatAdmissions(admissions) {
   let text = written.get(admissions);
-  if (text === undefined) {
-    text = admissions.map((a) => [CODES[a.kind], encodeURIComponent(a.label),
-      ...(a.kind === 'bus' ? [a.k] : []),
-      ...(a.kind === 'guest' && filesRequest(a) ? [encodeURIComponent(a.guestKind), a.vcpu, a.memMB] : [])].join(':')).join(',');
-    written.set(admissions, text);
-  }
+  if (text !== undefined) return text;
+  const before = newest?.admissions;
+  if (before && admissions.length === before.length + 1 && before.every((a, i) => a === admissions[i])) {
+    text = `${newest.text},${formatAdmission(admissions.at(-1))}`;
+  } else text = admissions.map(formatAdmission).join(',');
+  written.set(admissions, text);
+  newest = { admissions, text };
   return text;
 }
 

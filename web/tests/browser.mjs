@@ -52,8 +52,10 @@ const back = async (page) => {
   await page.goBack();
   await settled(page);
 };
-// The hotel's parties: each one can be asked about.
-const legendCount = (page) => page.$$eval('#room-party option', (l) => l.length);
+// The hotel's parties, as the page counts them.
+const legendCount = (page) => page.evaluate(() => Number(document.body.dataset.parties));
+// A party typed into the field that names it.
+const choose = (page, selector, party) => page.$eval(selector, (e, v) => { e.value = v; e.dispatchEvent(new Event('input')); }, party);
 // A room's name, as a screen reader reads it.
 const cell = (page, room) => page.$eval(`.cell[data-room="${room}"] .sr`, (e) => e.textContent);
 const cellNames = (page) => page.$$eval('.cell .sr', (c) => c.map((e) => e.textContent));
@@ -205,6 +207,7 @@ try {
     await page.keyboard.press('ArrowRight');
     await page.keyboard.press('ArrowRight');
     assert.equal(await page.$eval('#flood-view', (e) => e.dataset.tick), '2');
+    await settled(page);
     assert.match(await page.evaluate(() => location.hash), /v=flood&t=2$/);
     await page.click('#flood-restart');
     await page.click('#flood-play');
@@ -261,7 +264,13 @@ try {
 
   await check('a member beyond a finite party is refused, and sizes say what they are', async () => {
     const p = await open(`${origin}/#a=g:alice,b:blue:3,i:ghost,f:fleet,b:big:18446744073709551615`);
-    await p.select('#room-party', '2');
+    // A party is typed by its number, named beside it; one the hotel lacks is refused.
+    await choose(p, '#room-party', '9');
+    assert.equal(await text(p, '#room-party-name'), 'no such party');
+    await typeInto(p, '#room-member', '0');
+    assert.equal(await text(p, '#room-member-error'), 'This hotel has no party 9: its parties are 0 to 5.');
+    await choose(p, '#room-party', '2');
+    assert.equal(await text(p, '#room-party-name'), 'bus:blue');
     await typeInto(p, '#room-member', '5');
     assert.equal(await text(p, '#room-member-error'), 'bus:blue has 3 members (0 to 2): there is no member 5.');
     assert.equal(await text(p, '#answer'), '', 'nothing answered');
@@ -449,9 +458,9 @@ try {
       await p.click('#play');
       if (delay === null) {
         // Mid-walkthrough: once the second admission is on show.
-        await p.waitForFunction(() => document.querySelectorAll('#room-party option').length >= 3, { timeout: 30000 });
+        await p.waitForFunction(() => Number(document.body.dataset.parties) >= 3, { timeout: 30000 });
       } else {
-        await p.waitForFunction(() => document.querySelectorAll('#room-party option').length === 5, { timeout: 30000 });
+        await p.waitForFunction(() => Number(document.body.dataset.parties) === 5, { timeout: 30000 });
         await new Promise((r) => setTimeout(r, delay));
       }
       const shown = await legendCount(p);
@@ -516,7 +525,7 @@ try {
     assert.deepEqual(await p.$$eval('.cell[aria-current="true"]', (cs) => cs.map((c) => c.dataset.room)), ['1000']);
     const ring = await p.$eval('.cell[aria-current="true"]', (c) => getComputedStyle(c).boxShadow);
     assert.notEqual(ring, 'none', 'marked where it can be seen');
-    await p.select('#room-party', '2');
+    await choose(p, '#room-party', '2');
     await typeInto(p, '#room-member', '2');
     assert.equal(await text(p, '#answer p'), 'Member 2 of bus:blue is in room 8.');
     assert.equal(await p.$eval('.cell', (c) => c.dataset.room), '0');
@@ -815,7 +824,7 @@ try {
     const wide = await p.evaluate(() => document.documentElement.scrollWidth - innerWidth);
     assert.ok(wide <= 0, `${wide} px wider than the screen`);
     assert.ok((await text(p, '#legend')).includes(`bus:${long}`), 'the label whole in the legend');
-    assert.match(await p.$eval('#room-party', (s) => s.options[1].text), /^1: \u2068bus:x{19}\u2026\u2069$/, 'shortened in the list');
+    assert.equal(await p.$eval('#party-list option[value="1"]', (o) => o.label), `\u2068bus:${'x'.repeat(19)}\u2026\u2069`, 'shortened in the suggestions');
     await p.close();
   });
 

@@ -100,7 +100,7 @@ export async function timeLargeHotel(browser, origin, n) {
     await (0, eval)(waitIdle)();
     return performance.now() - t0;
   }, `(${idle})`);
-  const parties = await page.$eval('#room-party', (s) => s.options.length);
+  const parties = await page.evaluate(() => Number(document.body.dataset.parties));
   const notice = await page.$eval('#notice', (e) => e.hidden);
   await page.close();
   return { shown, ...admit, move, parties, nothingDropped: notice };
