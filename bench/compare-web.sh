@@ -8,7 +8,8 @@
 # every round. For each query (whoIsInRoom, occupant, roomOf, roomOf over 16 parties, seatRoom)
 # it prints what the package adds to the native query, per round, and the package's batch calls
 # (roomsOf, whoIsInRooms) per query against the native loop. Then the time
-# until the explorer shows its first rooms (web/bench/first-rooms.mjs, 10 loads in chromium).
+# until the explorer shows its first rooms (web/bench/first-rooms.mjs, 10 loads in chromium), and
+# what a person waits for with hotels of 10^4 and 10^5 admissions (web/bench/large-hotels.mjs).
 # Prints every round and, per figure, the range over the rounds.
 # Usage: [ROUNDS=5] [ADMISSIONS=100000] [ADMIT_ROUNDS=10] bench/compare-web.sh
 set -euo pipefail
@@ -89,3 +90,5 @@ done
 echo "package/native per pair: $(printf '%s\n' "${ratios[@]}" | sort -n | sed -n '1p;$p' | paste -sd-)x over $pairs pairs"
 echo "--- time until the explorer shows its first rooms"
 node web/bench/first-rooms.mjs "$build" 10
+echo "--- the explorer with large hotels"
+node web/bench/large-hotels.mjs "$build" "$rounds"

@@ -146,12 +146,23 @@ export function createRooms({ onAsk, onMove, reducedMotion }) {
   // Every occupant of the window moves from its old room to its new one; those whose new room
   // lies beyond the window move on towards it, past the window's end, as far as the grid goes on
   // (they leave it, never vanish where they stood). Then the rooms they freed show free, and the
-  // newcomers arrive in exactly those rooms, marked until the next admission. The grid is brought
-  // into view first, so that a person who admitted from the form (on a phone, far above it) sees
-  // the rooms move.
+  // newcomers arrive in exactly those rooms, marked until the next admission. The grid, and the
+  // sentence saying what moved, are brought into view first, so that a person who admitted from
+  // the form (on a phone, far below them) sees the rooms move.
   async function animate(hotel, before, view) {
+    // The sentence above the rooms comes into view with them, where both fit.
     const box = grid.getBoundingClientRect();
-    if (box.top < 0 || box.bottom > innerHeight) grid.scrollIntoView({ block: 'nearest', behavior: reducedMotion ? 'auto' : 'smooth' });
+    const said = $('step').getBoundingClientRect();
+    if (box.top < 0 || box.bottom > innerHeight || said.top < 0) {
+      const both = box.bottom - said.top <= innerHeight;
+      // The rooms start moving once the scroll has ended (or at most a second later).
+      const scrolled = new Promise((resolve) => {
+        addEventListener('scrollend', resolve, { once: true });
+        setTimeout(resolve, reducedMotion ? 0 : 1000);
+      });
+      (both ? $('step') : grid).scrollIntoView({ block: both ? 'start' : 'nearest', behavior: reducedMotion ? 'auto' : 'smooth' });
+      await scrolled;
+    }
     await frame();
     const origin = grid.getBoundingClientRect();
     const columns = getComputedStyle(grid).gridTemplateColumns.split(' ').length;

@@ -644,13 +644,19 @@ try {
     }
   });
 
-  await check('on a phone the view follows an admission', async () => {
-    const p = await open(`${origin}/#a=g:alice`, { width: 390, height: 560 });
-    const before = await p.$eval('#grid', (g) => g.getBoundingClientRect().top);
-    assert.ok(before > 560, `the grid starts below the screen (at ${before} px)`);
-    await typeInto(p, '#admit-label', 'bob');
-    const box = await p.$eval('#grid', (g) => { const r = g.getBoundingClientRect(); return { top: r.top, bottom: r.bottom }; });
-    assert.ok(box.top < 560 && box.bottom > 0, `the grid is on screen after the admission: ${JSON.stringify(box)}`);
+  await check('on a phone the view follows an admission, the sentence saying what moved with it', async () => {
+    const p = await open(`${origin}/#a=g:alice`, { width: 390, height: 844 });
+    await p.focus('#admit-label');
+    await p.$eval('#admit-label', (e) => { e.value = 'bob'; e.scrollIntoView(); });
+    const before = await p.$eval('#grid', (g) => g.getBoundingClientRect().bottom);
+    assert.ok(before < 0, `the grid is above the screen while the form is used (its bottom at ${before} px)`);
+    await p.keyboard.press('Enter');
+    // While the rooms move: the grid and the sentence above it on screen.
+    await p.waitForSelector('#grid .ghost');
+    const seen = await p.evaluate(() => ['grid', 'step-why'].map((id) => { const r = document.getElementById(id).getBoundingClientRect(); return [r.top, r.bottom]; }));
+    await settled(p);
+    assert.ok(seen.every(([top, bottom]) => top >= -1 && bottom <= 845), `the grid and the sentence on screen as the rooms move: ${JSON.stringify(seen)}`);
+    assert.match(await text(p, '#step-why'), /^Admission 2: Everyone moves up one room \(n to n\+1\): room 0 is free for guest:bob\.$/);
     await p.close();
   });
 
