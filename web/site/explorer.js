@@ -1,6 +1,6 @@
 // The explorer page: the state it shows and its history, the queue that shows states one at a
-// time, the hotel that holds the state's admissions, the forms and buttons, the walkthrough, the
-// two views and the notices. The page shows one state, the one its address holds: every
+// time, the hotel that holds the state's admissions, the forms and buttons, the walkthrough, what
+// each admission did in plain words, the proof on show, the two views and the notices. The page shows one state, the one its address holds: every
 // admission, question, window move and view is a step in the browser's history, so Back undoes
 // it, and a link shows exactly what its sender saw. Every state change goes through go() (a new
 // step, or the current one replaced) or amend() (the state on show adjusted), and is shown by
@@ -15,7 +15,7 @@ import {
   sameState,
 } from './state.js';
 import {
-  SAMPLED_ROOMS, WALKTHROUGH, fullLabel, renumbering, sameAdmission, walked, whereTheyWent, why,
+  SAMPLED_ROOMS, WALKTHROUGH, renumbering, sameAdmission, walked, whereTheyWent, why,
 } from './story.js';
 import { element, label, line, plain } from './text.js';
 

@@ -1,7 +1,7 @@
 // The stack of renumberings as a strip of the hotel's states: one row per entry (the founding
 // residents', then one per admission), each showing who held the window's rooms once it was
-// pushed, as docs/rooms.svg draws the walkthrough; the state on show is marked, and the member an answer names is traced across the
-// rows. Who held room x in state s is asked of the ledger as it is now: the renumberings since
+// pushed, as docs/rooms.svg draws the walkthrough; the state on show is marked, and the member
+// an answer names is traced across the rows. Who held room x in state s is asked of the ledger as it is now: the renumberings since
 // then send room x to a*x + b (story.js), and "who is in room a*x + b?" names the member. A
 // hotel of any size shows ROWS rows at a time, paged; the rows are drawn once and updated.
 import { colour } from './rooms.js';
@@ -10,9 +10,9 @@ import { sinceStates } from './story.js';
 import { element, label, line } from './text.js';
 
 const $ = (id) => document.getElementById(id);
-export const ROWS = 6;
+const ROWS = 6; // the rows on show at a time
 
-/** The strip in #history; onPage(newest) is called when a person pages it. */
+/** The strip in #stack, paged by #history-earlier and #history-later. */
 export function createHistory() {
   const list = $('stack');
   const rows = [];
