@@ -200,8 +200,8 @@ test("the README's calls give the program's answers", async () => {
   for (const range of [[1, 4], [3], [0, 5], [-2], [-9, 2], [2, 99], [4, 1], [5], [0, -1], [0, 0]]) {
     assert.deepEqual(hotel.transforms(...range), listed.slice(...range), `transforms(${range})`);
   }
-  for (const bad of [[1.5], ['1'], [0, 2n], [NaN]]) {
-    assert.throws(() => hotel.transforms(...bad), { name: 'TypeError', message: /must be an integer index/ }, String(bad));
+  for (const [bad, named] of [[[1.5], 'start'], [['1'], 'start'], [[0, 2n], 'end'], [[NaN, 1], 'start'], [[1, 0.5], 'end']]) {
+    assert.throws(() => hotel.transforms(...bad), { name: 'TypeError', message: new RegExp(`^${named} must be an integer index`) }, String(bad));
   }
   hotel.dispose();
 });
