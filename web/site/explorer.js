@@ -1,10 +1,11 @@
 // The explorer page: the state it shows and its history, the queue that shows states one at a
 // time, the hotel that holds the state's admissions, the forms and buttons, the walkthrough, what
-// each admission did in plain words, the proof on show, the two views and the notices. The page shows one state, the one its address holds: every
-// admission, question, window move and view is a step in the browser's history, so Back undoes
-// it, and a link shows exactly what its sender saw. Every state change goes through go() (a new
-// step, or the current one replaced) or amend() (the state on show adjusted), and is shown by
-// show(), in order, after any animation before it: no click or key press is dropped.
+// each admission did in plain words, the proof on show, the two views and the notices. The page
+// shows one state, the one its address holds: every admission, question, window move and view
+// is a step in the browser's history, so Back undoes it, and a link shows exactly what its
+// sender saw. Every state change goes through go() (a new step, or the current one replaced) or
+// amend() (the state on show adjusted), and is shown by show(), in order, after any animation
+// before it: no click or key press is dropped.
 import { InfiniteBuses, createHotel, walkthrough } from './brenlow/index.js';
 import { createHistory } from './history.js';
 import { prove } from './proof.js';
