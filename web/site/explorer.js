@@ -36,6 +36,7 @@ const page = {
   arrivals: null, // hotel.arrivals(), for `hotel` holding `held`
   fleets: [], // the indexes of its fleets
   moved: null, // where the window's occupants went at the newest admission: { count, window }
+  proof: null, // prove()'s checks of the hotel on show
   walk: 0, // the walkthrough's run: a new step in the history ends it
   walking: false, // the walkthrough is playing
   work: Promise.resolve(), // the queue of states to show
@@ -206,7 +207,7 @@ function render() {
   drawAnswer(shown, state.explain, (open) => {
     if (open !== page.state.explain) amend({ explain: open });
   });
-  strip.draw(hotel, page.arrivals, state.admissions, state.window, trace(shown));
+  strip.draw(hotel, page.arrivals, state.admissions, state.window, shown?.refused ? null : shown);
   drawShare();
   drawView();
   drawWindowButtons();
@@ -297,13 +298,13 @@ function drawStep() {
     parts.moved = 'Each room shows its number (top left), who holds it (#n: member n of its party) and the party\'s number (top right; 0 for the founding residents).';
   } else {
     const a = admissions[n - 1];
-    parts.why = [`Admission ${n}: `, ...why(a)];
+    parts.why = [`Admission ${n}: `, ...why(a, page.arrivals[n].label)];
     const window = page.moved?.count === n ? page.moved.window : page.state.window;
     const went = whereTheyWent(renumbering(a), window);
     parts.moved = `${window === page.state.window ? '' : `In rooms ${window} to ${window + WINDOW - 1n}: `}${went.text}`;
   }
   const proof = page.proof;
-  parts.checks = !proof ? 'Checking\u2026' : n === 0 ? `Checked: ${SAMPLED_ROOMS.length} sampled rooms, each held by its own founding resident.` : proof.injective && proof.full
+  parts.checks = n === 0 ? `Checked: ${SAMPLED_ROOMS.length} sampled rooms, each held by its own founding resident.` : proof.injective && proof.full
     ? `Checked: ${count(proof.tracked, 'tracked member')} in ${count(proof.distinct, 'distinct room')}; ${SAMPLED_ROOMS.length} sampled rooms all occupied.`
     : 'Checked: not every check held (see the proof).';
   const key = plain(...parts.why) + parts.moved + parts.checks;
@@ -348,11 +349,6 @@ function pick(text, question, errorId) {
   button.type = 'button';
   button.addEventListener('click', () => ask(question, errorId));
   return element('li', '', button);
-}
-
-// The member an answer names, followed across the strip: { party, member, room (now) }.
-function trace(shown) {
-  return !shown || shown.refused ? null : { party: shown.party, member: shown.member, room: shown.room };
 }
 
 function drawView() {
@@ -552,10 +548,6 @@ async function start() {
   strip = createHistory();
   const link = readLink(location.hash);
   notice(link.ignored);
-  // What the newest admission did needs no ledger: said before the module arrives, so that the
-  // rooms below it never move when it does.
-  page.state = link.state;
-  drawStep();
   const [text, admissions] = await Promise.all([walkthrough(), hold(link.state.admissions)]);
   page.narration = transcriptParts(text);
   page.state = { ...link.state, admissions };

@@ -1,9 +1,10 @@
 // The stack of renumberings as a strip of the hotel's states: one row per entry (the founding
 // residents', then one per admission), each showing who held the window's rooms once it was
 // pushed, as docs/rooms.svg draws the walkthrough; the state on show is marked, and the member
-// an answer names is traced across the rows. Who held room x in state s is asked of the ledger as it is now: the renumberings since
-// then send room x to a*x + b (story.js), and "who is in room a*x + b?" names the member. A
-// hotel of any size shows ROWS rows at a time, paged; the rows are drawn once and updated.
+// an answer names is traced across the rows. Who held room x in state s is asked of the ledger
+// as it is now: the renumberings since then send room x to a*x + b (story.js), and "who is in
+// room a*x + b?" names the member. A hotel of any size shows ROWS rows at a time, paged; the rows
+// are drawn once and updated.
 import { colour } from './rooms.js';
 import { MAX, WINDOW } from './state.js';
 import { sinceStates } from './story.js';
@@ -53,7 +54,7 @@ export function createHistory() {
 
   /**
    * Draws the states up to the newest on show for the window starting at `window`; `trace` is
-   * the member followed, { party, member, room (its room now) }, or null.
+   * the answer whose member is followed (explain's: its party, member and room now), or null.
    */
   function draw(hotel, arrivals, admissions, window, trace) {
     last = { hotel, arrivals, admissions, window, trace };

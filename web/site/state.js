@@ -91,20 +91,16 @@ const formatAdmission = (a) => [CODES[a.kind], encodeURIComponent(a.label),
   ...(a.kind === 'bus' ? [a.k] : []),
   ...(a.kind === 'guest' && filesRequest(a) ? [encodeURIComponent(a.guestKind), a.vcpu, a.memMB] : [])].join(':');
 
-// The a= part of each list of admissions written so far: states that differ only in their window
-// or question share their list, and a list one admission longer than the last one written (the
-// same admissions, then one more) adds only that one, so that a hotel of 10^5 admissions is
-// written once, not at every step.
-const written = new WeakMap();
-let newest = null; // the last list written: { admissions, text }
+// The a= part of the last list of admissions written, kept: states that differ only in their
+// window or question share their list, and a list one admission longer (the same admissions,
+// then one more) adds only that one, so that a hotel of 10^5 admissions is written once, not at
+// every step.
+let newest = null; // { admissions, text }
 function formatAdmissions(admissions) {
-  let text = written.get(admissions);
-  if (text !== undefined) return text;
   const before = newest?.admissions;
-  if (before && admissions.length === before.length + 1 && before.every((a, i) => a === admissions[i])) {
-    text = `${newest.text},${formatAdmission(admissions.at(-1))}`;
-  } else text = admissions.map(formatAdmission).join(',');
-  written.set(admissions, text);
+  if (before === admissions) return newest.text;
+  const text = before && admissions.length === before.length + 1 && before.every((a, i) => a === admissions[i])
+    ? `${newest.text},${formatAdmission(admissions.at(-1))}` : admissions.map(formatAdmission).join(',');
   newest = { admissions, text };
   return text;
 }

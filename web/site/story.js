@@ -19,9 +19,6 @@ export const WALKTHROUGH = [
 /** The rooms the program samples to show that the hotel is still full. */
 export const SAMPLED_ROOMS = [0n, 1n, 2n, 3n, 7n, 42n, 123n, 10000n, 999999n];
 
-/** The label the hotel gives an admission: its kind's prefix and its label. */
-export const fullLabel = (a) => `${{ guest: 'guest', bus: 'bus', infinite: 'inf-bus', fleet: 'inf-buses' }[a.kind]}:${a.label}`;
-
 const sameRequest = (a, b) => (a.guestKind ?? '') === (b.guestKind ?? '') && (a.vcpu ?? 0n) === (b.vcpu ?? 0n)
   && (a.memMB ?? 0n) === (b.memMB ?? 0n);
 /** Whether two admissions admit the same party. */
@@ -44,11 +41,11 @@ export const moved = (r, room) => (r.shift === null ? 2n * room : room + r.shift
 const rooms = (from, to) => (from === to ? `room ${from}` : `rooms ${from} to ${to}`);
 
 /**
- * One sentence, in parts for line() (labels as label()), saying what admission `a` does and why
- * it evicts nobody.
+ * One sentence, in parts for line() (labels as label()), saying what admission `a`, which the
+ * hotel labelled `labelled`, does and why it evicts nobody.
  */
-export function why(a) {
-  const who = label(fullLabel(a));
+export function why(a, labelled) {
+  const who = label(labelled);
   switch (a.kind) {
     case 'guest':
       return ['Everyone moves up one room (n to n+1): room 0 is free for ', who, '.'];

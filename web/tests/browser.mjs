@@ -53,7 +53,7 @@ const back = async (page) => {
   await settled(page);
 };
 // The hotel's parties, as the page counts them.
-const legendCount = (page) => page.evaluate(() => Number(document.body.dataset.parties));
+const partyCount = (page) => page.evaluate(() => Number(document.body.dataset.parties));
 // A party typed into the field that names it.
 const choose = (page, selector, party) => page.$eval(selector, (e, v) => { e.value = v; e.dispatchEvent(new Event('input')); }, party);
 // A room's name, as a screen reader reads it.
@@ -118,7 +118,7 @@ try {
   });
 
   await check('bad input: a message beside the field, nothing admitted, nothing lost', async () => {
-    const before = await legendCount(page);
+    const before = await partyCount(page);
     const answer = await text(page, '#answer p');
     for (const [value, message] of [['', /Enter a room/], ['twelve', /decimal digits/], ['-5', /negative/],
       ['18446744073709551616', /at most 18446744073709551615/]]) {
@@ -132,7 +132,7 @@ try {
     assert.match(await text(page, '#admit-k-error'), /at most/);
     await typeInto(page, '#admit-label', '');
     assert.match(await text(page, '#admit-label-error'), /Enter a label/);
-    assert.equal(await legendCount(page), before, 'nothing was admitted');
+    assert.equal(await partyCount(page), before, 'nothing was admitted');
     await typeInto(page, '#who-room', '12');
     assert.equal(await text(page, '#who-room-error'), '');
   });
@@ -141,7 +141,7 @@ try {
     await typeInto(page, '#admit-label', 'big');
     await typeInto(page, '#admit-k', '18446744073709551615');
     await settled(page);
-    assert.equal(await legendCount(page), 6);
+    assert.equal(await partyCount(page), 6);
     assert.match(await cell(page, 0), /member 0 of bus:big /);
     await typeInto(page, '#window-start', '18446744073709551615');
     assert.match(await cell(page, '18446744073709551615'), /^Room 18446744073709551615: /);
@@ -235,7 +235,7 @@ try {
     const broken = await open(`${origin}/#a=g:alice,b:x:y,%E0%A4%A&q=seat:99:1:1&t=abc&zz`);
     assert.match(await text(broken, '#notice'), /"b:x:y"/);
     assert.match(await text(broken, '#notice'), /"zz"/);
-    assert.equal(await legendCount(broken), 2);
+    assert.equal(await partyCount(broken), 2);
     assert.equal(await text(broken, '#answer'), 'This hotel has no party 99: its parties are 0 to 1.');
     await broken.close();
   });
@@ -250,7 +250,7 @@ try {
     const hotel = await replayHotel(record);
     const p = await open(`${origin}/#a=${record}&q=who:12`);
     assert.equal(await p.$eval('#notice', (e) => e.hidden), true, 'nothing left out');
-    assert.equal(await legendCount(p), hotel.arrivals().length, 'every party');
+    assert.equal(await partyCount(p), hotel.arrivals().length, 'every party');
     assert.equal(await p.evaluate(() => location.hash), `#a=${record}&q=who:12`);
     const who = hotel.whoIsInRoom(12n);
     assert.equal(await text(p, '#answer p'), `Room 12 is held by member ${who.member} of ${who.arrival}.`);
@@ -332,7 +332,7 @@ try {
     await back(p);
     assert.equal(await p.$eval('.cell', (c) => c.dataset.room), '0', 'Back: the window');
     await back(p);
-    assert.equal(await legendCount(p), 2, 'Back: the admission');
+    assert.equal(await partyCount(p), 2, 'Back: the admission');
     assert.equal(await text(p, '#answer p'), 'Room 0 is held by member 0 of guest:alice.');
     await back(p);
     assert.equal(await text(p, '#answer'), '', 'Back: the question');
@@ -340,15 +340,15 @@ try {
     await p.click('#play');
     await p.waitForSelector('body[data-walkthrough="done"]', { timeout: 30000 });
     await settled(p);
-    assert.equal(await legendCount(p), 5);
+    assert.equal(await partyCount(p), 5);
     await back(p);
     assert.match(await p.evaluate(() => location.hash), /^#a=g:alice$/);
-    assert.equal(await legendCount(p), 2);
+    assert.equal(await partyCount(p), 2);
     await p.click('#reset');
     await settled(p);
-    assert.equal(await legendCount(p), 1);
+    assert.equal(await partyCount(p), 1);
     await back(p);
-    assert.equal(await legendCount(p), 2);
+    assert.equal(await partyCount(p), 2);
     // Copy link puts the address on the clipboard.
     await browser.defaultBrowserContext().overridePermissions(origin, ['clipboard-read', 'clipboard-write', 'clipboard-sanitized-write']);
     await p.click('#copy-link');
@@ -368,7 +368,7 @@ try {
     await p.keyboard.press('Enter');
     await settled(p);
     assert.equal(await p.evaluate(() => document.activeElement.id), 'admit-button', 'focus stays on Admit');
-    assert.equal(await legendCount(p), 3);
+    assert.equal(await partyCount(p), 3);
     await p.focus('.cell[tabindex="0"]');
     await p.keyboard.press('End');
     assert.equal(await p.evaluate(() => document.activeElement.dataset.room), '63');
@@ -463,7 +463,7 @@ try {
         await p.waitForFunction(() => Number(document.body.dataset.parties) === 5, { timeout: 30000 });
         await new Promise((r) => setTimeout(r, delay));
       }
-      const shown = await legendCount(p);
+      const shown = await partyCount(p);
       await p.select('#admit-kind', 'bus');
       await p.$eval('#admit-label', (e) => { e.value = 'late'; });
       await p.$eval('#admit-k', (e) => { e.value = '2'; });
@@ -474,7 +474,7 @@ try {
       const admitted = hash.replace(/^#a=/, '').split(',').length;
       if (delay !== null) assert.equal(admitted, 5, `${delay} ms: after the walkthrough's four`);
       else assert.ok(admitted >= shown, 'the walkthrough ends at the admission on show, and the bus follows it');
-      assert.equal(await legendCount(p), admitted + 1);
+      assert.equal(await partyCount(p), admitted + 1);
       assert.equal(await p.evaluate(() => document.body.dataset.walkthrough), 'done');
       await p.close();
     }
@@ -486,7 +486,7 @@ try {
     assert.match(await text(p, '#controls-status'), /walkthrough is playing/);
     await settled(p);
     assert.equal(await p.$eval('#play', (e) => e.getAttribute('aria-disabled')), 'false');
-    assert.equal(await legendCount(p), 5);
+    assert.equal(await partyCount(p), 5);
     await p.close();
   });
 
@@ -495,7 +495,7 @@ try {
     await p.select('#admit-kind', 'infinite');
     await typeInto(p, '#admit-label', '(etinifni)\u202e live');
     assert.match(await text(p, '#admit-label-error'), /text-direction controls.*U\+202E RIGHT-TO-LEFT OVERRIDE/);
-    assert.equal(await legendCount(p), 1, 'nothing admitted');
+    assert.equal(await partyCount(p), 1, 'nothing admitted');
     // A right-to-left label is admitted, and shown in its own isolate wherever it appears.
     await typeInto(p, '#admit-label', 'שלום');
     await typeInto(p, '#who-room', '1');
@@ -514,7 +514,7 @@ try {
     assert.match(notice, /admission "i:%E2%80%AEetinifni": the label cannot hold text-direction controls.*U\+202E RIGHT-TO-LEFT OVERRIDE/);
     assert.match(notice, /U\+2066 LEFT-TO-RIGHT ISOLATE/);
     assert.match(notice, /the first w="-5", as the link gives w= again \(w="64"\)/);
-    assert.equal(await legendCount(linked), 2);
+    assert.equal(await partyCount(linked), 2);
     await linked.close();
   });
 

@@ -83,25 +83,23 @@ export async function timeLargeHotel(browser, origin, n) {
   await page.goto(`${origin}/${largeHotelLink(n)}`);
   await page.waitForSelector('body[data-ready="true"]', { timeout: 120000 });
   const shown = await page.evaluate(() => performance.getEntriesByName('rooms-shown')[0].startTime);
-  const idle = () => new Promise((resolve) => {
-    const poll = () => (document.body.dataset.pending === '0' ? requestAnimationFrame(() => setTimeout(resolve)) : setTimeout(poll, 1));
-    poll();
+  // Clicks `id` and waits until nothing is queued and the next frame is drawn: { ms, longest }.
+  await page.evaluate(() => {
+    window.timeClick = async (id) => {
+      window.longest = 0;
+      const t0 = performance.now();
+      document.getElementById(id).click();
+      await new Promise((resolve) => {
+        const poll = () => (document.body.dataset.pending === '0' ? requestAnimationFrame(() => setTimeout(resolve)) : setTimeout(poll, 1));
+        poll();
+      });
+      return { ms: performance.now() - t0, longest: window.longest };
+    };
   });
-  const admit = await page.evaluate(async (waitIdle) => {
-    window.longest = 0;
-    const t0 = performance.now();
-    document.getElementById('admit-button').click();
-    await (0, eval)(waitIdle)();
-    return { idle: performance.now() - t0, longest: window.longest };
-  }, `(${idle})`);
-  const move = await page.evaluate(async (waitIdle) => {
-    const t0 = performance.now();
-    document.getElementById('window-next').click();
-    await (0, eval)(waitIdle)();
-    return performance.now() - t0;
-  }, `(${idle})`);
+  const admit = await page.evaluate(() => window.timeClick('admit-button'));
+  const move = (await page.evaluate(() => window.timeClick('window-next'))).ms;
   const parties = await page.evaluate(() => Number(document.body.dataset.parties));
   const notice = await page.$eval('#notice', (e) => e.hidden);
   await page.close();
-  return { shown, ...admit, move, parties, nothingDropped: notice };
+  return { shown, idle: admit.ms, longest: admit.longest, move, parties, nothingDropped: notice };
 }

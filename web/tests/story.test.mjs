@@ -38,7 +38,8 @@ test("where a window's occupants go, for each kind of renumbering and window", (
 });
 
 test('each kind says why it frees its rooms', () => {
-  const said = (a) => why(a).map((p) => (typeof p === 'object' ? p.label : p)).join('');
+  const prefix = { guest: 'guest', bus: 'bus', infinite: 'inf-bus', fleet: 'inf-buses' };
+  const said = (a) => why(a, `${prefix[a.kind]}:${a.label}`).map((p) => (typeof p === 'object' ? p.label : p)).join('');
   assert.equal(said({ kind: 'guest', label: 'alice' }), 'Everyone moves up one room (n to n+1): room 0 is free for guest:alice.');
   assert.equal(said({ kind: 'bus', label: 'blue', k: 3n }), "Everyone moves up 3 rooms (n to n+3): rooms 0 to 2 are free for bus:blue's 3 members.");
   assert.equal(said({ kind: 'bus', label: 'one', k: 1n }), 'Everyone moves up 1 room (n to n+1): room 0 is free for bus:one.');
