@@ -19,12 +19,14 @@
 
 #include "brenlow/hotel.hpp"
 #include "failing_allocator.hpp"
+#include "mixed_hotel.hpp"
 #include "seeded_draw.hpp"
 
 namespace {
 
 using brenlow::Hotel;
 using brenlow::Occupant;
+using bench_support::mixedHotel;
 
 // Bytes the program holds from operator new, spare vector capacity included: the same on every
 // run of one build, whatever malloc did before (its chunk sizes depend on the heap's history).
@@ -402,30 +404,6 @@ void BM_AdmitStall(benchmark::State& state) {
   std::nth_element(took.begin(), rank, took.end());
   state.counters["max_us"] = static_cast<double>(longest) / 1e3;
   state.counters["p999_us"] = static_cast<double>(*rank) / 1e3;
-}
-
-// A hotel of n admissions of every kind, as a user's might be: about half guests with their
-// requests, buses of 0 to 7 and now and then a huge one, 15% infinite buses and fleets, with
-// labels like "party-123456".
-Hotel mixedHotel(std::size_t n) {
-  testing_support::SeededDraw draw(n + 7);
-  Hotel h = Hotel::New();
-  for (std::size_t i = 1; i <= n; ++i) {
-    const std::string label = "party-" + std::to_string(i);
-    const std::uint64_t roll = draw.below(100);
-    if (roll < 15) {
-      if (roll % 2 == 0) {
-        h.AddInfiniteBus(label);
-      } else {
-        h.AddInfiniteBuses(label);
-      }
-    } else if (roll < 60) {
-      h.AddGuest(brenlow::Request{label, "vm", 2, 4096});
-    } else {
-      h.AddBus(label, roll == 99 ? draw.any() : draw.below(8));
-    }
-  }
-  return h;
 }
 
 // Writing a hotel of n mixed admissions as text: time and bytes of text per admission.

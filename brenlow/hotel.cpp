@@ -22,6 +22,17 @@ bool wraps(detail::Renumbering step, std::uint64_t before) noexcept {
   return moved + step.c < moved;
 }
 
+// Refuses a label (or a guest's kind) that no saved file could carry back with Load's default
+// limits, before anything changes.
+void checkLength(const char* call, const char* what, std::string_view text) {
+  if (text.size() > kMaxLabelBytes) {
+    throw std::length_error(std::string("brenlow::Hotel::") + call + ": " + what + " of " +
+                            std::to_string(text.size()) + " bytes is longer than kMaxLabelBytes, " +
+                            std::to_string(kMaxLabelBytes) +
+                            " bytes, which ReplayLimits::" + "MaxLabelBytes reads back");
+  }
+}
+
 }  // namespace
 
 Arrival::Arrival(detail::ArrivalKey /*key*/, const detail::Ledger& ledger, PartyKind kind,
@@ -148,6 +159,10 @@ std::vector<Move> Arrival::Trace(std::uint64_t member) const {
 }
 
 std::uint64_t InfiniteBuses::CheckedSeatRoom(std::uint64_t bus, std::uint64_t seat) const {
+  if (arr_->Kind() != PartyKind::InfiniteBuses) {
+    throw std::invalid_argument(arr_->Label() +
+                                " is not a fleet: no (bus, seat) names one of its members");
+  }
   const std::string seated = arr_->Label() + ": bus " + u64(bus) + ", seat " + u64(seat);
   if (cantorWraps(bus, seat)) {
     throw std::overflow_error(seated +
@@ -303,6 +318,8 @@ const Arrival& Hotel::admit(PartyKind kind, std::string_view name, std::int64_t 
 const Arrival& Hotel::AddGuest(const Request& req) {
   // What the guest filed beside its ID is kept aside, and only when there is any: most guests
   // cost nothing for it. Made before anything changes, and handed over without allocating.
+  checkLength("AddGuest", "a guest's ID", req.ID);
+  checkLength("AddGuest", "a guest's kind", req.Kind);
   detail::Ledger& ledger = own();
   const bool files = !req.Kind.empty() || req.VCPU != 0 || req.MemMB != 0;
   detail::Ledger::Filed filed;
@@ -318,15 +335,34 @@ const Arrival& Hotel::AddGuest(const Request& req) {
 }
 
 const Arrival& Hotel::AddBus(std::string_view label, std::uint64_t k) {
+  checkLength("AddBus", "a label", label);
   return admit(PartyKind::Bus, label, static_cast<std::int64_t>(k), detail::Renumbering{0, k});
 }
 
 const Arrival& Hotel::AddInfiniteBus(std::string_view label) {
+  checkLength("AddInfiniteBus", "a label", label);
   return admit(PartyKind::InfiniteBus, label, -1, detail::Renumbering{1, 0});
 }
 
 InfiniteBuses Hotel::AddInfiniteBuses(std::string_view label) {
+  checkLength("AddInfiniteBuses", "a label", label);
   return InfiniteBuses(admit(PartyKind::InfiniteBuses, label, -1, detail::Renumbering{1, 0}));
+}
+
+void Hotel::reserve(std::size_t more) {
+  detail::Ledger& ledger = own();
+  const std::size_t total = ledger.arrivals.size() + more;
+  // Making room moves the arrays the queries read, also when a later step throws: the copy of
+  // where they are follows on every way out.
+  try {
+    ledger.arrivals.reserve(total);
+    ledger.index.reserve(total);
+    ledger.parties.reserve(total + 1);
+  } catch (...) {
+    refresh();
+    throw;
+  }
+  refresh();
 }
 
 bool Hotel::IsOccupied(std::uint64_t room) const noexcept {

@@ -71,6 +71,29 @@ void StackIndex::push(Renumbering step) {
   whole_ = Preimage::compose(block(0, n - 1), whole_);
 }
 
+void StackIndex::reserve(std::size_t n) {
+  entries_.reserve(n);
+  prefix_.reserve(n);
+  // Level j (from 0) holds the complete blocks of 2^(j + 1) entries: n >> (j + 1) of them.
+  const auto levels = static_cast<std::size_t>(std::bit_width(n)) - (n == 0 ? 0 : 1);
+  if (levels > blocks_.size()) {
+    std::vector<std::vector<Preimage>> grown;
+    grown.reserve(levels);
+    for (std::size_t level = 0; level < levels; ++level) {
+      grown.emplace_back();
+      grown.back().reserve(n >> (level + 1));
+      if (level < blocks_.size()) {
+        grown.back().assign(blocks_[level].begin(), blocks_[level].end());
+      }
+    }
+    blocks_.swap(grown);
+    return;
+  }
+  for (std::size_t level = 0; level < blocks_.size(); ++level) {
+    blocks_[level].reserve(n >> (level + 1));
+  }
+}
+
 Preimage StackIndex::run(std::size_t from) const noexcept {
   // From the newest entry down: the largest aligned block that ends at `end` and stays within
   // the run, composed below what was undone so far. The blocks grow and then shrink, so there

@@ -12,6 +12,7 @@ std::atomic<bool> reached{false};
 std::atomic<std::uint64_t> untilFailure{0};
 std::atomic<std::uint64_t> made{0};
 std::atomic<std::size_t> live{0};
+std::atomic<std::size_t> peak{0};
 
 // Every block carries its size in a header in front of it: one maximal alignment, or the
 // block's own alignment when that is larger.
@@ -38,7 +39,10 @@ void* track(void* block, std::size_t header, std::size_t size) noexcept {
   }
   void* p = static_cast<char*>(block) + header;
   static_cast<std::size_t*>(p)[-1] = size;
-  live.fetch_add(size, std::memory_order_relaxed);
+  const std::size_t now = live.fetch_add(size, std::memory_order_relaxed) + size;
+  std::size_t highest = peak.load(std::memory_order_relaxed);
+  while (now > highest && !peak.compare_exchange_weak(highest, now, std::memory_order_relaxed)) {
+  }
   return p;
 }
 
@@ -100,6 +104,14 @@ std::uint64_t allocations() noexcept {
 
 std::size_t liveBytes() noexcept {
   return live.load(std::memory_order_relaxed);
+}
+
+std::size_t peakBytes() noexcept {
+  return peak.load(std::memory_order_relaxed);
+}
+
+void resetPeak() noexcept {
+  peak.store(live.load(std::memory_order_relaxed), std::memory_order_relaxed);
 }
 
 }  // namespace testing_support::failing_allocator

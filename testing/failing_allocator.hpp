@@ -24,5 +24,8 @@ std::uint64_t allocations() noexcept;
 // included; not malloc's own overhead): the same on every run of one build, whatever malloc did
 // before.
 std::size_t liveBytes() noexcept;
+// The most liveBytes() has been since the program started or the last resetPeak().
+std::size_t peakBytes() noexcept;
+void resetPeak() noexcept;
 
 }  // namespace testing_support::failing_allocator

@@ -140,6 +140,60 @@ TEST(CheckedRoomOf, AnswersOnlyTheMembersOwnRoom) {
   }
 }
 
+// A fleet's handle made from a party that is not a fleet names no seat: the checked call
+// refuses it, rather than answering another party's room.
+TEST(CheckedRoomOf, AFleetsHandleOnAnotherPartyIsRefused) {
+  Hotel h = Hotel::New();
+  const Arrival& blue = h.AddBus("blue", 3);
+  const Arrival& ghost = h.AddInfiniteBus("ghost");
+  h.AddInfiniteBuses("fleet");
+  for (const Arrival* party : {&h.Arrivals()[0], &blue, &ghost}) {
+    try {
+      static_cast<void>(InfiniteBuses(*party).CheckedSeatRoom(0, 1));
+      ADD_FAILURE() << party->Label() << ": not refused";
+    } catch (const std::invalid_argument& e) {
+      EXPECT_EQ(std::string_view(e.what()),
+                party->Label() + " is not a fleet: no (bus, seat) names one of its members");
+    }
+  }
+  EXPECT_EQ(InfiniteBuses(h.Arrivals()[3]).CheckedSeatRoom(0, 1), 5U);
+}
+
+// A guest's request is what it filed, and a guest that filed nothing beside its ID reads as
+// such even among guests that filed (the filed requests are kept apart, by admission).
+TEST(GuestRequests, AreWhatEachGuestFiledAndNothingElse) {
+  Hotel h = Hotel::New();
+  h.AddGuest(Request{"a", "vm", 2, 4096});
+  h.AddGuest(Request{"b", "", 0, 0});
+  h.AddBus("c", 1);
+  h.AddGuest(Request{"d", "", 0, 0});
+  h.AddGuest(Request{"e", "", -1, 0});
+  h.AddGuest(Request{"f", "", 0, 0});
+  const Request expected[] = {{"a", "vm", 2, 4096}, {"b", "", 0, 0},  {},
+                              {"d", "", 0, 0},      {"e", "", -1, 0}, {"f", "", 0, 0}};
+  for (std::size_t i = 1; i < h.Arrivals().size(); ++i) {
+    const std::optional<Request> got = h.Arrivals()[i].GuestRequest();
+    if (i == 3) {
+      EXPECT_FALSE(got.has_value());
+      continue;
+    }
+    ASSERT_TRUE(got.has_value()) << i;
+    EXPECT_EQ(got->ID, expected[i - 1].ID) << i;
+    EXPECT_EQ(got->Kind, expected[i - 1].Kind) << i;
+    EXPECT_EQ(got->VCPU, expected[i - 1].VCPU) << i;
+    EXPECT_EQ(got->MemMB, expected[i - 1].MemMB) << i;
+  }
+}
+
+#ifndef NDEBUG
+// RoomOf by index takes the caller's word for the index; a debug build checks it.
+TEST(RoomOfByIndexDeathTest, ADebugBuildStopsAtAnIndexTheHotelLacks) {
+  Hotel h = Hotel::New();
+  h.AddBus("blue", 3);
+  EXPECT_DEATH(static_cast<void>(h.RoomOf(2, 0)), "no such arrival");
+}
+#endif
+
 // The wrapped answers a caller could not see before: each is now flagged, and Holds says the
 // member does not hold the room RoomOf gives.
 TEST(Wrapping, AnswersThatPassedTwoToTheSixtyFourSaySo) {
@@ -249,7 +303,7 @@ TEST(RoomOfByIndex, AnswersAsTheArrivalDoes) {
 TEST(Occupants, ComeBackWholeFromTheirPackedRecord) {
   static_assert(sizeof(void*) != 8 || sizeof(detail::Ledger::Party) == 16);
   Hotel h = Hotel::New();
-  const std::string longest(std::size_t{1} << 20U, 'x');
+  const std::string longest(kMaxLabelBytes, 'x');
   const Arrival& ghosts = h.AddInfiniteBus(longest);  // seated in odd rooms: one seating bit
   const Arrival& bus = h.AddBus("", 2);               // the shortest label a party can have
   const Arrival& guest = h.AddGuest(Request{longest, "", 0, 0});

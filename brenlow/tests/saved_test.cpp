@@ -4,11 +4,20 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <sstream>
 #include <stdexcept>
 #include <streambuf>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <vector>
+
+#include <unistd.h>
 
 #include "brenlow/hotel.hpp"
 #include "seeded_draw.hpp"
@@ -36,6 +45,19 @@ std::string refusal(F f) {
     return e.what();
   }
   return "";
+}
+
+// A saved file around `body` with a checksum that matches it: what a file whose grammar is
+// wrong looks like when it was written that way, not damaged.
+std::string fileOf(std::uint64_t admissions, std::string_view body) {
+  std::uint64_t sum = 0xCBF29CE484222325ULL;  // FNV-1a, 64 bits
+  for (const char c : body) {
+    sum = (sum ^ static_cast<unsigned char>(c)) * 0x100000001B3ULL;
+  }
+  char hex[17];
+  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(sum));
+  return "brenlow-record 1 " + std::to_string(admissions) + " " + hex + "\n" + std::string(body) +
+         "\n";
 }
 
 Hotel walkthrough() {
@@ -145,8 +167,11 @@ TEST(SavedHotels, LoadRefusesWhatIsNotTheSavedHotelSayingWhereAndWhy) {
        "at byte 79 (the end): a line end is \"\\n\" or \"\\r\\n\", not \"\\r\" alone"},
       {"brenlow-record 1 2 " + sum + "\ng:alice,\n",
        "at byte 44 (0x0a): the record ends with a comma, where an admission should follow"},
-      {"brenlow-record 1 2 " + sum + "\ng:alice,b:blue:x\n",
+      {fileOf(2, "g:alice,b:blue:x"),
        "at byte 51 ('x') in admission 2: a bus's size must be a decimal number"},
+      {fileOf(2, "g:alice,,b:blue:3"),
+       "at byte 44 (',') in admission 2: an admission is g:<id>, b:<label>:<k>, i:<label> or "
+       "f:<label>"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(refusal<std::invalid_argument>([&] { loaded(c.text); }),
@@ -250,6 +275,182 @@ TEST(ReplayLimits, ReplayAcceptsOneLineEndAfterTheRecord) {
     EXPECT_EQ(Hotel::Replay(text).Record(), "b:blue:3");
   }
   EXPECT_EQ(Hotel::Replay("\n").Arrivals().size(), 1U);
+}
+
+// Whatever a hotel accepts it saves to a file that loads back with the default limits: the
+// longest label of every kind (and a guest's kind), while one byte more is refused at the
+// admission, naming the limit, with nothing admitted.
+TEST(SavedHotels, EveryLabelAnAdmissionAcceptsLoadsBackWithTheDefaults) {
+  const std::string longest(kMaxLabelBytes, '%');  // written %25: three bytes a byte
+  const std::string over(kMaxLabelBytes + 1, 'x');
+  struct Case {
+    const char* name;
+    void (*admit)(Hotel&, const std::string&);
+  };
+  const Case cases[] = {
+      {"a guest's ID",
+       [](Hotel& h, const std::string& l) {
+         h.AddGuest(Request{l, "", 0, 0});
+       }},
+      {"a guest's kind",
+       [](Hotel& h, const std::string& l) {
+         h.AddGuest(Request{"a", l, 1, 2});
+       }},
+      {"a label", [](Hotel& h, const std::string& l) { h.AddBus(l, 3); }},
+      {"a label", [](Hotel& h, const std::string& l) { h.AddInfiniteBus(l); }},
+      {"a label", [](Hotel& h, const std::string& l) { h.AddInfiniteBuses(l); }},
+  };
+  for (const Case& c : cases) {
+    Hotel h = Hotel::New();
+    c.admit(h, longest);
+    std::istringstream in(h.Save());
+    EXPECT_EQ(Hotel::Load(in).Record(), h.Record()) << c.name;
+    const std::string why = refusal<std::length_error>([&] { c.admit(h, over); });
+    EXPECT_NE(
+        why.find(std::string(c.name) + " of 65537 bytes is longer than kMaxLabelBytes, 65536"),
+        std::string::npos)
+        << why;
+    EXPECT_EQ(h.Arrivals().size(), 2U) << c.name;
+  }
+}
+
+// No count of admissions is refused by default: a ledger kept for years outgrows any fixed
+// number. The header's count reserves nothing the body does not deliver: a header that promises
+// 10^7 + 1 admissions over a body of one is refused for the body, not for the count.
+TEST(SavedHotels, TheDefaultsRefuseNoCountOfAdmissions) {
+  EXPECT_EQ(ReplayLimits{}.MaxAdmissions, ~std::uint64_t{0});
+  std::string file = fileOf(10'000'001, "b:blue:3");
+  EXPECT_EQ(refusal<std::invalid_argument>([&] { Hotel::Load(std::string_view(file)); }),
+            "brenlow::Hotel::Load: at byte 52 (the end): the header promised 10000001 admissions "
+            "and 1 came");
+  file = fileOf(18'446'744'073'709'551'615U, "");
+  EXPECT_NE(refusal<std::invalid_argument>([&] { Hotel::Load(std::string_view(file)); }), "");
+}
+
+// A stream that fails every write, or that notes each flush.
+class Sink : public std::streambuf {
+ public:
+  explicit Sink(bool fails) : fails_(fails) {}
+  int flushes = 0;
+  std::string kept;
+
+ protected:
+  std::streamsize xsputn(const char* s, std::streamsize n) override {
+    if (fails_) {
+      return 0;
+    }
+    kept.append(s, static_cast<std::size_t>(n));
+    return n;
+  }
+  int_type overflow(int_type c) override {
+    return fails_ ? traits_type::eof() : (kept += traits_type::to_char_type(c), c);
+  }
+  int sync() override {
+    ++flushes;
+    return fails_ ? -1 : 0;
+  }
+
+ private:
+  bool fails_;
+};
+
+// Save flushes the stream when done, and leaves one that failed failed, throwing nothing.
+TEST(SavedHotels, SaveFlushesAndLeavesAFailedStreamFailed) {
+  const Hotel h = walkthrough();
+  Sink good(false);
+  std::ostream out(&good);
+  h.Save(out);
+  EXPECT_TRUE(out.good());
+  EXPECT_EQ(good.flushes, 1);
+  EXPECT_EQ(good.kept, h.Save());
+  Sink full(true);
+  std::ostream refused(&full);
+  EXPECT_NO_THROW(h.Save(refused));
+  EXPECT_TRUE(refused.fail());
+}
+
+// A folder of its own for each test, removed after it.
+class SavedFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    folder_ = std::filesystem::temp_directory_path() /
+              (std::string("brenlow-saved-") + info->name() + "-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(folder_);
+    std::filesystem::create_directories(folder_);
+  }
+  void TearDown() override { std::filesystem::remove_all(folder_); }
+
+  // The names in the folder.
+  std::vector<std::string> names() const {
+    std::vector<std::string> found;
+    for (const auto& entry : std::filesystem::directory_iterator(folder_)) {
+      found.push_back(entry.path().filename().string());
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+  }
+
+  std::filesystem::path folder_;
+};
+
+// SaveFile writes a file LoadFile reads back, replaces an older one whole, and leaves nothing
+// else in the folder; what it writes is what Save writes.
+TEST_F(SavedFile, SaveFileReplacesTheFileWholeAndLeavesNothingElse) {
+  const std::filesystem::path path = folder_ / "ledger.brl";
+  Hotel h = walkthrough();
+  h.SaveFile(path);
+  EXPECT_EQ(Hotel::LoadFile(path).Record(), h.Record());
+  h.AddBus("green", 7);
+  h.SaveFile(path);
+  const Hotel back = Hotel::LoadFile(path);
+  EXPECT_EQ(back.Record(), h.Record());
+  EXPECT_EQ(back.Arrivals()[5].RoomOf(6), 6U);
+  std::ifstream in(path, std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text, h.Save());
+  EXPECT_EQ(names(), std::vector<std::string>{"ledger.brl"});
+  EXPECT_EQ(Hotel::LoadFile(path, ReplayLimits{5, 5}).Arrivals().size(), 6U);
+}
+
+// The file system's refusals are filesystem_errors naming the path and the system's reason;
+// a save that fails leaves the folder as it was, and a damaged file is refused as Load refuses
+// it.
+TEST_F(SavedFile, RefusalsNameThePathAndLeaveTheFolderAsItWas) {
+  const Hotel h = walkthrough();
+  const std::filesystem::path missing = folder_ / "no-such-folder" / "ledger.brl";
+  const std::filesystem::path taken = folder_ / "a-folder";
+  std::filesystem::create_directory(taken);
+  struct Case {
+    const char* what;
+    std::function<void()> call;
+    std::errc error;
+  };
+  const Case cases[] = {
+      {"saving into a folder that does not exist", [&] { h.SaveFile(missing); },
+       std::errc::no_such_file_or_directory},
+      {"saving over a folder", [&] { h.SaveFile(taken); }, std::errc::is_a_directory},
+      {"loading a file that does not exist",
+       [&] { static_cast<void>(Hotel::LoadFile(folder_ / "none")); },
+       std::errc::no_such_file_or_directory},
+      {"loading a folder", [&] { static_cast<void>(Hotel::LoadFile(taken)); },
+       std::errc::is_a_directory},
+  };
+  for (const Case& c : cases) {
+    try {
+      c.call();
+      ADD_FAILURE() << c.what << " did not throw";
+    } catch (const std::filesystem::filesystem_error& e) {
+      EXPECT_EQ(e.code(), std::make_error_code(c.error)) << c.what << ": " << e.what();
+      EXPECT_NE(std::string(e.what()).find("brenlow::Hotel::"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(names(), std::vector<std::string>{"a-folder"}) << c.what;
+  }
+  std::string damaged = h.Save();
+  damaged[damaged.size() - 3] = 'x';
+  std::ofstream(folder_ / "damaged.brl", std::ios::binary) << damaged;
+  EXPECT_EQ(refusal<std::invalid_argument>([&] { Hotel::LoadFile(folder_ / "damaged.brl"); }),
+            refusal<std::invalid_argument>([&] { Hotel::Load(std::string_view(damaged)); }));
 }
 
 }  // namespace

@@ -264,6 +264,67 @@ TEST(StrongGuarantee, FindAnswersRightWhateverMemoryItsIndexIsRefused) {
   }
 }
 
+// An admission whose insert into Find's index is refused still admits (the index is the
+// hotel's own business): the index is dropped and built again, so that Find names the newcomer
+// and every party before it.
+TEST(StrongGuarantee, FindAfterAnIndexInsertThatRanOutOfMemoryMissesNoLabel) {
+  Hotel h = Hotel::New();
+  for (std::size_t i = 1; i <= 30; ++i) {
+    admitNumber(h, i);
+  }
+  ASSERT_EQ(h.Find(h.Arrivals()[17].Label()), &h.Arrivals()[17]);  // the index is built
+  std::size_t insertsRefused = 0;
+  // Each allocation of an admission refused in turn, until one admission is refused nothing.
+  for (std::uint64_t n = 0; n == 0 || fa::failed(); ++n) {
+    const std::size_t before = h.Arrivals().size();
+    fa::failAllocationNumber(n);
+    try {
+      admitNumber(h, 100 + 10 * static_cast<std::size_t>(n));  // a guest each time
+    } catch (const std::bad_alloc&) {
+    }
+    fa::disarm();
+    const bool admitted = h.Arrivals().size() == before + 1;
+    insertsRefused += admitted && fa::failed() ? 1U : 0U;
+    for (std::size_t i = 1; i < h.Arrivals().size(); ++i) {
+      ASSERT_EQ(h.Find(h.Arrivals()[i].Label()), &h.Arrivals()[i])
+          << "party " << i << ", allocation " << n << " refused";
+    }
+  }
+  EXPECT_GT(insertsRefused, 0U) << "no refusal reached the index's insert";
+}
+
+// A saved file is counted and checksummed before anything is built: one changed byte, the
+// grammar intact, is refused having allocated next to nothing of a hotel of 10^4 admissions.
+TEST(SavedFiles, AFileWhoseChecksumFailsIsRefusedBeforeTheHotelIsBuilt) {
+  Hotel source = Hotel::New();
+  for (std::size_t i = 1; i <= 10000; ++i) {
+    admitNumber(source, i);
+  }
+  std::string file = source.Save();
+  const std::size_t at = file.rfind("a-party-with-a-long-label-5000");
+  ASSERT_NE(at, std::string::npos);
+  file[at] = 'b';  // another label, as well formed
+  const std::uint64_t before = fa::allocations();
+  fa::resetPeak();
+  const std::size_t live = fa::liveBytes();
+  EXPECT_THROW(static_cast<void>(Hotel::Load(std::string_view(file))), std::invalid_argument);
+  EXPECT_LT(fa::allocations() - before, 20U) << "allocations before the refusal";
+  EXPECT_LT(fa::peakBytes() - live, std::size_t{4} << 10U) << "bytes held before the refusal";
+}
+
+// A stream's body is held as it comes, but never more of one admission than the limit on
+// labels allows: an admission of 8 MiB under a limit of 1000 bytes is refused with next to
+// nothing of it held.
+TEST(SavedFiles, OneLongAdmissionIsRefusedBeforeItIsHeld) {
+  const std::string body = "b:" + std::string(std::size_t{8} << 20U, 'x') + ":1";
+  const std::string file = "brenlow-record 1 1 0123456789abcdef\n" + body + "\n";
+  std::istringstream in(file);
+  fa::resetPeak();
+  const std::size_t live = fa::liveBytes();
+  EXPECT_THROW(static_cast<void>(Hotel::Load(in, ReplayLimits{10, 1000})), std::length_error);
+  EXPECT_LT(fa::peakBytes() - live, std::size_t{64} << 10U) << "bytes held before the refusal";
+}
+
 // The index alone: a push either completes or leaves every answer unchanged.
 TEST(StrongGuarantee, AnIndexPushThatRunsOutOfMemoryChangesNothing) {
   const std::set<std::size_t> failAt = positionsToFail();

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <atomic>
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <iosfwd>
 #include <memory>
@@ -187,7 +189,8 @@ class BRENLOW_EXPORT InfiniteBuses {
   std::uint64_t SeatRoom(std::uint64_t bus, std::uint64_t seat) const noexcept;
   // SeatRoom, only when it is the seat's own room: throws std::overflow_error, naming the fleet,
   // the bus and the seat, when the fold of (bus, seat) passed 2^64 (cantorWraps) or the room
-  // did (see SeatWhere). O(log t).
+  // did (see SeatWhere), and std::invalid_argument when the handle was made from an arrival
+  // that is not a fleet (whose members no (bus, seat) names). O(log t).
   std::uint64_t CheckedSeatRoom(std::uint64_t bus, std::uint64_t seat) const;
   // SeatRoom, and whether it wrapped: in the fold (then the seat was taken for another one,
   // see cantorWraps) or on the way to the room (see Arrival::Where). O(log t).
@@ -268,13 +271,22 @@ class TransformList {
   std::size_t size_;
 };
 
+// The longest label an admission accepts, in bytes, the kind's prefix not counted; a guest's
+// kind too. A longer one is refused (std::length_error) so that every hotel that exists saves
+// to a file that Load reads back with its default limits.
+inline constexpr std::uint64_t kMaxLabelBytes = 65'536;
+
 // Bounds on what Replay and Load build from text that anyone may have written: an admission
 // beyond MaxAdmissions, or a label (a guest's kind too) of more than MaxLabelBytes bytes once
 // its %XX are decoded (the kind's prefix not counted), throws std::length_error naming the
-// limit, before anything beyond it is allocated. The defaults hold a hotel of about 2 GB.
+// limit, before anything beyond it is allocated. The defaults read back every hotel Save can
+// write: any number of admissions (memory grows with the bytes the text delivers, never with
+// what a header promises) and labels of up to kMaxLabelBytes. A caller reading untrusted files
+// sets MaxAdmissions to what it is prepared to hold; a larger MaxLabelBytes than the default
+// reads nothing more, since no admission accepts a longer label.
 struct ReplayLimits {
-  std::uint64_t MaxAdmissions = 10'000'000;
-  std::uint64_t MaxLabelBytes = 65'536;
+  std::uint64_t MaxAdmissions = ~std::uint64_t{0};
+  std::uint64_t MaxLabelBytes = kMaxLabelBytes;
 };
 
 // The allocator: rooms 0, 1, 2, ... all occupied from the start, yet any party is admitted by
@@ -294,15 +306,15 @@ struct ReplayLimits {
 // read-only hotel of founders with every other such hotel, so that a move never allocates.
 // Not copyable implicitly: Clone() makes a copy.
 //
-// Memory: about 180-215 bytes of heap per admission for a mix of every kind with short labels,
-// malloc's own overhead and spare capacity included (bench/heap_bench.cpp, docs/performance.md);
-// a label of 16 bytes or more, its prefix included, and a guest's filed request add their text
-// and a block of their own. The arrivals never move (StableList); the index's arrays and the
-// parties' records are vectors, which an admission that outgrows them copies whole.
+// Memory: a couple of hundred bytes of heap per admission for a mix of every kind with short
+// labels (measured in docs/performance.md); a label of 16 bytes or more, its prefix included,
+// and a guest's filed request add their text and a block of their own. The arrivals never move
+// (StableList); the index's arrays and the parties' records are vectors, which an admission that
+// outgrows them copies whole.
 //
 // Thread safety: the const queries read only and may run from any number of threads at once, as
 // long as no admission runs. An admission needs exclusive access: nothing else may touch the
-// hotel meanwhile (docs/design.md has a lock for both together).
+// hotel meanwhile (<brenlow/shared_hotel.hpp> holds a hotel behind a lock for both together).
 //
 // Failure: the queries never throw and accept any 64-bit value (CheckedRoomOf and
 // CheckedSeatRoom refuse members a party lacks and rooms that wrapped). An admission allocates;
@@ -329,7 +341,9 @@ class BRENLOW_EXPORT Hotel {
   // Admissions, each amortised O(1) time (one that outgrows a vector copies it: O(admissions)) and
   // one entry in each list. Everyone admitted before
   // moves (n -> n+1, n -> n+k or n -> 2n) and the newcomers take exactly the rooms that frees.
-  // The returned reference is owned by the hotel. Labels are not checked for uniqueness.
+  // The returned reference is owned by the hotel. Labels are not checked for uniqueness; a label
+  // (a guest's ID) or a guest's kind longer than kMaxLabelBytes throws std::length_error, naming
+  // the limit, and admits nothing.
   //   AddGuest: "guest:" + req.ID, in room 0.
   //   AddBus: "bus:" + label, members 0 .. k-1 in rooms 0 .. k-1 (k = 0 admits nobody).
   //   AddInfiniteBus: "inf-bus:" + label, member m in room 2m + 1.
@@ -346,10 +360,12 @@ class BRENLOW_EXPORT Hotel {
   Occupant WhoIsInRoom(std::uint64_t room) const noexcept;
   // Always true: every room has exactly one occupant. Asks WhoIsInRoom all the same.
   bool IsOccupied(std::uint64_t room) const noexcept;
-  // Arrivals()[arrival].RoomOf(member), for arrival < Arrivals().size(), without reading the
+  // Arrivals()[arrival].RoomOf(member) without reading the
   // Arrival: two loads that do not wait on each other (the party's seating and the stack's
   // prefix), where going through the Arrival waits for it first. For callers that number
-  // parties by index, as the JavaScript binding does. O(1).
+  // parties by index, as the JavaScript binding does. O(1). Precondition: arrival <
+  // Arrivals().size(), unchecked (a debug build asserts it): a caller that takes the index from
+  // outside checks it first.
   std::uint64_t RoomOf(std::size_t arrival, std::uint64_t member) const noexcept;
   // The newest party whose label is `label` ("bus:blue", say), or nullptr. The first call
   // builds an index of the labels (O(admissions), and about 50 bytes per admission, which
@@ -380,7 +396,9 @@ class BRENLOW_EXPORT Hotel {
   // "brenlow-record 1 <admissions> <checksum>" (the checksum of the record, 16 hex digits),
   // then Record()'s text and a line end. Streams: the text is written in blocks, never held
   // whole (the checksum comes from a first pass over the admissions). The stream's state says
-  // whether it was written. O(admissions).
+  // whether it was written: Save flushes `out` last, so a stream left good has taken the whole
+  // file (a file stream has handed it to the system; to keep a file through a crash, SaveFile).
+  // It never throws for the stream, and leaves a failed one failed. O(admissions).
   void Save(std::ostream& out) const;
   // The same file as a string: what Save(out) writes. O(admissions); allocates.
   std::string Save() const;
@@ -390,16 +408,37 @@ class BRENLOW_EXPORT Hotel {
   // (naming both), a checksum that does not match, and anything Replay refuses; a trailing
   // "\n" or "\r\n" is accepted, and nothing after it. std::length_error past a limit, checked
   // against the header's count before the body is read; std::bad_alloc when memory is refused.
+  // The whole body is read, counted and checksummed before the hotel is built, so a file that
+  // fails its checksum costs one pass over its bytes; a stream's body is held meanwhile (memory:
+  // the file, then the hotel), each admission's bytes bounded by the limit on labels as they
+  // come.
   static Hotel Load(std::istream& in, const ReplayLimits& limits = {});
   // The same from a saved file already in memory (Save()'s string, say).
   static Hotel Load(std::string_view file, const ReplayLimits& limits = {});
 
+  // Save to the file at `path`, replacing it atomically: the file is written under a temporary
+  // name beside it, flushed to the disk and renamed over `path` (then the folder is flushed,
+  // where the system allows), so that `path` is always the old file or the new one whole, also
+  // after a crash. On failure the temporary is removed and `path` is left as it was. Throws
+  // std::filesystem::filesystem_error (a std::system_error naming the path) for the file system:
+  // a folder that does not exist or cannot be written, a full disk; std::bad_alloc.
+  void SaveFile(const std::filesystem::path& path) const;
+  // The hotel SaveFile (or Save) wrote to the file at `path`: the whole file is read, then
+  // Load(text, limits). Throws std::filesystem::filesystem_error for the file system (no such
+  // file, not readable) and what Load throws for its content.
+  static Hotel LoadFile(const std::filesystem::path& path, const ReplayLimits& limits = {});
+
  private:
   friend class Arrival;
 
-  // Load, from a stream or from text (record.cpp's byte sources).
-  template <class Bytes>
-  static Hotel loadFrom(Bytes& in, const ReplayLimits& limits);
+  // The hotel a saved file's record lists, once its count and checksum held: room for
+  // `admissions` made first (the body delivered them), then admitted as Replay admits; errors
+  // count offsets from `base`, where the record starts in the file.
+  static Hotel fromCheckedRecord(std::string_view record, std::uint64_t admissions,
+                                 const ReplayLimits& limits, std::size_t base);
+  // Room in every list for `more` admissions beyond those held. Allocates (std::bad_alloc, the
+  // hotel's contents and answers unchanged).
+  void reserve(std::size_t more);
 
   // Builds contents of its own, the founding residents alone, without the shared empty hotel.
   struct Founders {};
@@ -479,6 +518,7 @@ inline std::uint64_t InfiniteBuses::SeatRoom(std::uint64_t bus, std::uint64_t se
 }
 
 inline std::uint64_t Hotel::RoomOf(std::size_t arrival, std::uint64_t member) const noexcept {
+  assert(arrival + 1 < ledger_->parties.size() && "Hotel::RoomOf: no such arrival");
   const std::uint64_t bits = parties_[arrival + 1].lengthAndBits & 1U;
   return ledger_->index.forward(arrival, (member << bits) + bits);
 }

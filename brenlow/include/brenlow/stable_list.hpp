@@ -150,6 +150,11 @@ class StableList {
     chunks_.push_back(std::allocator<T>().allocate(kChunk));
   }
 
+  // Makes room for the addresses of the chunks that `n` elements take, so that growing to n
+  // copies no address (the chunks themselves are allocated as they are reached). Throws
+  // std::bad_alloc, leaving the list as it was.
+  void reserve(std::size_t n) { chunks_.reserve((n + kChunk - 1) / kChunk); }
+
   // Constructs a new element at the end from `args` and returns it. Strong: when the chunk or the
   // element's constructor throws, the list is unchanged (a chunk made for it stays, as capacity).
   template <class... Args>

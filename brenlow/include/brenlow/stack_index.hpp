@@ -62,7 +62,8 @@ struct BRENLOW_EXPORT Preimage {
 //    answer is the same bit for bit, wrap-around included.
 //  - blocks_[j - 1][b], for j >= 1, is the Preimage of the aligned block of entries
 //    b * 2^j .. (b + 1) * 2^j - 1, for every such block that is complete. A single entry (level
-//    0) is entries_[b].
+//    0) is entries_[b]. Levels with no complete block yet may be present, empty, as reserve
+//    makes them.
 //  - whole_ is the Preimage of all n entries.
 //
 // Inverting first tries the room against the whole stack at once: a room no entry refuses (a
@@ -86,6 +87,9 @@ class BRENLOW_EXPORT StackIndex {
   static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
   void push(Renumbering step);
+  // Room for `n` entries in all, so that pushing up to n copies nothing. Allocates
+  // (std::bad_alloc; the index answers as before, with spare capacity perhaps added).
+  void reserve(std::size_t n);
   std::size_t size() const noexcept { return prefix_.size(); }
 
   // A room numbered right after entry `from` (< size()), pushed through every later entry.
