@@ -371,38 +371,62 @@ void BM_Admit(benchmark::State& state) {
   perAdmission(state, n, bytes);
 }
 
-// The slowest admissions: n one-member buses into a fresh hotel, each timed on its own in
-// thread CPU time (the clock's own cost, a fraction of a microsecond, included): the longest
-// and the 99.9th percentile, in microseconds. A list that copies what it holds as it grows
-// makes the admission that outgrows it as slow as all before it together.
+// The slowest admissions: n one-member buses into a fresh hotel, each timed on its own on two
+// clocks, the thread's CPU time and the wall clock (each clock's own cost, a fraction of a
+// microsecond, included). An admission's time is the smaller of the two, so that a real stall
+// shows (it costs both) while a clock's jump or the thread's being descheduled does not (it costs
+// one). Reports the longest and the 99.9th percentile, in microseconds, each clock's longest,
+// and the numbers of the three slowest admissions (a list that copies what it holds as it grows
+// makes the admission that outgrows it, a power of two, as slow as all before it together).
 void BM_AdmitStall(benchmark::State& state) {
   const auto n = static_cast<std::size_t>(state.range(0));
   std::vector<std::uint64_t> took(n);
-  const auto now = [] {
+  std::uint64_t longestCpu = 0;
+  std::uint64_t longestWall = 0;
+  const auto cpuNow = [] {
 #if defined(CLOCK_THREAD_CPUTIME_ID)
     timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return static_cast<std::uint64_t>(t.tv_sec) * 1'000'000'000U +
            static_cast<std::uint64_t>(t.tv_nsec);
 #else
+    return static_cast<std::uint64_t>(std::clock()) * (1'000'000'000U / CLOCKS_PER_SEC);
+#endif
+  };
+  const auto wallNow = [] {
     return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
                                           std::chrono::steady_clock::now().time_since_epoch())
                                           .count());
-#endif
   };
   for (auto _ : state) {
     Hotel h = Hotel::New();
     for (std::size_t i = 0; i < n; ++i) {
-      const std::uint64_t start = now();
+      const std::uint64_t cpu = cpuNow();
+      const std::uint64_t wall = wallNow();
       h.AddBus("b", 1);
-      took[i] = now() - start;
+      const std::uint64_t wallTook = wallNow() - wall;
+      const std::uint64_t cpuTook = cpuNow() - cpu;
+      longestCpu = std::max(longestCpu, cpuTook);
+      longestWall = std::max(longestWall, wallTook);
+      took[i] = std::min(cpuTook, wallTook);
     }
     benchmark::DoNotOptimize(h.Arrivals().size());
   }
-  const std::uint64_t longest = *std::max_element(took.begin(), took.end());
+  std::vector<std::size_t> order(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    order[i] = i;
+  }
+  std::partial_sort(order.begin(), order.begin() + 3, order.end(),
+                    [&took](std::size_t a, std::size_t b) { return took[a] > took[b]; });
+  state.counters["max_us"] = static_cast<double>(took[order[0]]) / 1e3;
+  state.counters["cpu_max_us"] = static_cast<double>(longestCpu) / 1e3;
+  state.counters["wall_max_us"] = static_cast<double>(longestWall) / 1e3;
+  for (std::size_t k = 0; k < 3; ++k) {
+    // Admission numbers count from 1, the founders being 0.
+    state.counters["slowest_" + std::to_string(k + 1)] = static_cast<double>(order[k] + 1);
+  }
   const auto rank = took.begin() + static_cast<std::ptrdiff_t>(n - n / 1000);
   std::nth_element(took.begin(), rank, took.end());
-  state.counters["max_us"] = static_cast<double>(longest) / 1e3;
   state.counters["p999_us"] = static_cast<double>(*rank) / 1e3;
 }
 
@@ -510,7 +534,7 @@ BENCHMARK(BM_RoomOf_index)->Apply(sizes);
 BENCHMARK(BM_Occupant_loop)->Apply(mixes);
 BENCHMARK(BM_Occupant_index)->Apply(mixes);
 BENCHMARK(BM_Admit)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_AdmitStall)->Arg(5000000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AdmitStall)->Arg(10000000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DependentLoad)
     ->Arg(32 << 10)
     ->Arg(1 << 20)

@@ -1,4 +1,4 @@
-#include "brenlow/stack_index.hpp"
+#include "brenlow/detail/stack_index.hpp"
 
 #include <algorithm>
 #include <bit>
@@ -46,7 +46,7 @@ void StackIndex::push(Renumbering step) {
   const bool opensLevel = levels > blocks_.size();
   roomForOneMore(entries_);
   roomForOneMore(prefix_);
-  std::vector<Preimage> newLevel;
+  GrowArray<Preimage> newLevel;
   if (opensLevel) {
     roomForOneMore(blocks_);
     newLevel.reserve(1);
@@ -74,22 +74,14 @@ void StackIndex::push(Renumbering step) {
 void StackIndex::reserve(std::size_t n) {
   entries_.reserve(n);
   prefix_.reserve(n);
-  // Level j (from 0) holds the complete blocks of 2^(j + 1) entries: n >> (j + 1) of them.
+  // Level j (from 0) holds the complete blocks of 2^(j + 1) entries: n >> (j + 1) of them. A
+  // level made here stays empty until its first block completes.
   const auto levels = static_cast<std::size_t>(std::bit_width(n)) - (n == 0 ? 0 : 1);
-  if (levels > blocks_.size()) {
-    std::vector<std::vector<Preimage>> grown;
-    grown.reserve(levels);
-    for (std::size_t level = 0; level < levels; ++level) {
-      grown.emplace_back();
-      grown.back().reserve(n >> (level + 1));
-      if (level < blocks_.size()) {
-        grown.back().assign(blocks_[level].begin(), blocks_[level].end());
-      }
+  blocks_.reserve(levels);
+  for (std::size_t level = 0; level < levels; ++level) {
+    if (level == blocks_.size()) {
+      blocks_.emplace_back();
     }
-    blocks_.swap(grown);
-    return;
-  }
-  for (std::size_t level = 0; level < blocks_.size(); ++level) {
     blocks_[level].reserve(n >> (level + 1));
   }
 }

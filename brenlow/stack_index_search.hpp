@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "brenlow/stack_index.hpp"
+#include "brenlow/detail/stack_index.hpp"
 
 namespace brenlow::detail {
 

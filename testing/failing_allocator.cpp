@@ -1,6 +1,7 @@
 #include "failing_allocator.hpp"
 
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <new>
 
@@ -83,6 +84,10 @@ void releaseAligned(void* p, std::align_val_t alignment) noexcept {
 }
 
 }  // namespace
+
+bool failsNowForPages() noexcept {
+  return failsNow();
+}
 
 void failAllocationNumber(std::uint64_t n) noexcept {
   reached.store(false, std::memory_order_relaxed);
@@ -206,3 +211,65 @@ void operator delete(void* p, std::align_val_t alignment, const std::nothrow_t&)
 void operator delete[](void* p, std::align_val_t alignment, const std::nothrow_t&) noexcept {
   releaseAligned(p, alignment);
 }
+
+// The ledger's large arrays take their memory from the system in pages (mmap, mprotect,
+// mremap) rather than from operator new: those calls count as allocations too, so that a test
+// that fails each allocation in turn also reaches a refused mapping. The program's own
+// definitions stand in front of the C library's, which they call.
+#if defined(__linux__) && defined(__LP64__)
+#include <dlfcn.h>
+#include <sys/mman.h>
+
+#include <cstdarg>
+
+namespace {
+
+template <class F>
+F next(const char* name) noexcept {
+  return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
+}
+
+}  // namespace
+
+extern "C" {
+
+void* mmap(void* addr, size_t length, int prot, int flags, int fd, off_t offset) {
+  using Mmap = void* (*)(void*, size_t, int, int, int, off_t);
+  static const Mmap real = next<Mmap>("mmap");
+  if (testing_support::failing_allocator::failsNowForPages()) {
+    errno = ENOMEM;
+    return MAP_FAILED;
+  }
+  return real(addr, length, prot, flags, fd, offset);
+}
+
+int mprotect(void* addr, size_t length, int prot) {
+  using Mprotect = int (*)(void*, size_t, int);
+  static const Mprotect real = next<Mprotect>("mprotect");
+  if (testing_support::failing_allocator::failsNowForPages()) {
+    errno = ENOMEM;
+    return -1;
+  }
+  return real(addr, length, prot);
+}
+
+void* mremap(void* old, size_t oldLength, size_t newLength, int flags, ...) {
+  using Mremap = void* (*)(void*, size_t, size_t, int, ...);
+  static const Mremap real = next<Mremap>("mremap");
+  if (testing_support::failing_allocator::failsNowForPages()) {
+    errno = ENOMEM;
+    return MAP_FAILED;
+  }
+  void* target = nullptr;
+  if ((flags & MREMAP_FIXED) != 0) {
+    va_list rest;
+    va_start(rest, flags);
+    target = va_arg(rest, void*);
+    va_end(rest);
+    return real(old, oldLength, newLength, flags, target);
+  }
+  return real(old, oldLength, newLength, flags);
+}
+
+}  // extern "C"
+#endif

@@ -52,6 +52,7 @@ libdir=${libdir#./}
 expected=$(sort <<EOF2
 bin/brenlow
 bin/skarde
+include/brenlow/arrival.hpp
 include/brenlow/export.hpp
 include/brenlow/hotel.hpp
 include/brenlow/pairing.hpp
@@ -60,7 +61,11 @@ include/brenlow/placer.hpp
 include/brenlow/request.hpp
 include/brenlow/shared_hotel.hpp
 include/brenlow/stable_list.hpp
-include/brenlow/stack_index.hpp
+include/brenlow/detail/arrival_parts.hpp
+include/brenlow/detail/grow_array.hpp
+include/brenlow/detail/hotel_inline.hpp
+include/brenlow/detail/ledger.hpp
+include/brenlow/detail/stack_index.hpp
 include/brenlow/transform.hpp
 include/brenlow/version.hpp
 $libdir/cmake/brenlow/brenlowConfig.cmake

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "brenlow/pairing.hpp"
-#include "brenlow/stack_index.hpp"
+#include "brenlow/detail/stack_index.hpp"
 #include "brenlow/stack_index_search.hpp"
 #include "ledger_model.hpp"
 #include "seeded_draw.hpp"

@@ -16,16 +16,19 @@
 #include <vector>
 
 #include "brenlow/hotel.hpp"
-#include "brenlow/stack_index.hpp"
+#include "brenlow/detail/stack_index.hpp"
 #include "failing_allocator.hpp"
 #include "ledger_model.hpp"
 #include "seeded_draw.hpp"
+#include "workload.hpp"
 
 namespace brenlow {
 namespace {
 
 namespace fa = testing_support::failing_allocator;
+using detail::GrowArray;
 using detail::Renumbering;
+namespace pages = detail::pages;
 using detail::StackIndex;
 using model::walkRoomOf;
 using model::walkWhoIsInRoom;
@@ -323,6 +326,62 @@ TEST(SavedFiles, OneLongAdmissionIsRefusedBeforeItIsHeld) {
   const std::size_t live = fa::liveBytes();
   EXPECT_THROW(static_cast<void>(Hotel::Load(in, ReplayLimits{10, 1000})), std::length_error);
   EXPECT_LT(fa::peakBytes() - live, std::size_t{64} << 10U) << "bytes held before the refusal";
+}
+
+// The admission whose arrays outgrow the heap and move to pages of their own: every refusal
+// on the way (the heap's, or the system's refusal to reserve or commit pages) leaves the hotel
+// exactly as it was.
+TEST(StrongGuarantee, AnAdmissionWhoseArraysMoveToPagesIsWholeOrNothing) {
+  // The parties and the index's entries are 16 bytes each, 4096 to the heap's 64 KiB: the
+  // parties (one per admission and two for the founders) pass it at the 4095th admission, the
+  // entries (one per admission and one for the founders) at the 4096th.
+  constexpr std::size_t kBefore = GrowArray<std::uint64_t>::kOnHeap / 16 - 2;
+  Hotel h = Hotel::New();
+  Hotel twin = Hotel::New();
+  for (std::size_t i = 1; i <= kBefore; ++i) {
+    h.AddBus("b", i % 7);
+    twin.AddBus("b", i % 7);
+  }
+  const std::size_t committed = pages::committedBytes();
+  testing_support::SeededDraw draw(0x9a6e5);
+  for (const char* label : {"parties-past-the-heap", "entries-past-the-heap"}) {
+    const std::uint64_t refused = failEachAllocationInTurn(
+        [&] { h.AddInfiniteBus(label); }, [&] { expectSameLedger(h, twin, draw); });
+    EXPECT_GE(refused, 2U) << label;
+    twin.AddInfiniteBus(label);
+    ASSERT_NO_FATAL_FAILURE(expectSameLedger(h, twin, draw));
+  }
+  if (pages::kAvailable) {
+    EXPECT_GT(pages::committedBytes(), committed) << "the arrays moved to pages";
+  }
+}
+
+// An array that outgrows its reservation moves to a larger one; refused, it stays whole where
+// it was.
+TEST(StrongGuarantee, AnArrayThatOutgrowsItsReservationIsWholeOrNothing) {
+  if (!pages::kAvailable || testing_support::kWorkDivisor != 1) {
+    GTEST_SKIP() << "no pages here, or an emulator, where 64 MiB of pushes take too long";
+  }
+  GrowArray<std::uint64_t> array;
+  // Filled to its first reservation (64 MiB), so that one more element needs a larger one.
+  while (array.capacity() < (std::size_t{64} << 20U) / 8) {
+    array.reserve(array.capacity() == 0 ? 4 : 2 * array.capacity());
+  }
+  while (array.size() < array.capacity()) {
+    array.push_back(array.size() * 0x9E3779B97F4A7C15ULL);
+  }
+  const auto intact = [&array] {
+    ASSERT_EQ(array.size(), (std::size_t{64} << 20U) / 8);
+    for (std::size_t i = 0; i < array.size(); i += 4099) {
+      ASSERT_EQ(array[i], i * 0x9E3779B97F4A7C15ULL) << i;
+    }
+    ASSERT_EQ(array.back(), (array.size() - 1) * 0x9E3779B97F4A7C15ULL);
+  };
+  const std::uint64_t refused =
+      failEachAllocationInTurn([&] { array.reserve(array.size() + 1); }, intact);
+  EXPECT_GE(refused, 3U) << "the new reservation, the move and the commit after it";
+  intact();
+  EXPECT_GT(array.capacity(), array.size());
 }
 
 // The index alone: a push either completes or leaves every answer unchanged.

@@ -1,249 +1,28 @@
 #pragma once
 
-#include <atomic>
-#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <iosfwd>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
+#include "brenlow/arrival.hpp"
+#include "brenlow/detail/ledger.hpp"
+#include "brenlow/detail/stack_index.hpp"
 #include "brenlow/export.hpp"
-#include "brenlow/pairing.hpp"
 #include "brenlow/party_kind.hpp"
-#include "brenlow/placer.hpp"
 #include "brenlow/request.hpp"
 #include "brenlow/stable_list.hpp"
-#include "brenlow/stack_index.hpp"
 #include "brenlow/transform.hpp"
 
+// The ledger's API: the hotel, its admissions, its queries and its files (the arrivals and the
+// answers about them: <brenlow/arrival.hpp>). What the hotel holds and how its queries run are
+// in brenlow/detail/, not API.
 namespace brenlow {
-
-class Hotel;
-
-namespace detail {
-struct Ledger;
-// Only the hotel creates arrivals: their constructor asks for a key nothing else can make.
-class ArrivalKey {
-  friend class brenlow::Hotel;
-  ArrivalKey() = default;
-};
-}  // namespace detail
-
-// A room together with whether the arithmetic that found it passed 2^64. A wrapped room is the
-// true room modulo 2^64, and another party holds it.
-struct Placement {
-  std::uint64_t Room = 0;
-  bool Wrapped = false;
-
-  bool operator==(const Placement&) const = default;
-};
-
-// Writes the room, and " (wrapped)" after it when it wrapped: "37", "2 (wrapped)".
-BRENLOW_EXPORT std::ostream& operator<<(std::ostream& out, const Placement& where);
-
-// One step of the way to a member's room, as an explanation shows it: first the party's own
-// seating (Index is its admission, Before the member, After the room it was given), then each
-// later renumbering in turn (Before and After the room either side of it). Wrapped: this step's
-// arithmetic passed 2^64.
-struct Move {
-  std::size_t Index = 0;
-  std::uint64_t Before = 0;
-  std::uint64_t After = 0;
-  bool Wrapped = false;
-
-  bool operator==(const Move&) const = default;
-};
-
-// One admitted party: its label, its size, the renumbering its admission pushed and the placer
-// that seats its members (both held in place: the kind says which). Created and owned by its
-// Hotel; it never moves, also when the hotel itself is moved, so references to it stay valid
-// for as long as the hotel's contents live.
-class BRENLOW_EXPORT Arrival {
- public:
-  // Not API: the hotel's own constructor (see detail::ArrivalKey). The renumbering and placer
-  // follow from the kind and, for a guest or a bus, the size: a shift and a contiguous block of
-  // that many, a doubling and odd rooms for the infinite, the identity and every room for the
-  // founding residents.
-  Arrival(detail::ArrivalKey, const detail::Ledger& ledger, PartyKind kind, std::string label,
-          std::int64_t size, std::size_t idx);
-  Arrival(const Arrival&) = delete;
-  Arrival& operator=(const Arrival&) = delete;
-  ~Arrival();
-
-  const std::string& Label() const noexcept { return label_; }
-  PartyKind Kind() const noexcept { return kind_; }
-  // Number of members, -1 for an infinite party; a bus of 2^63 or more reads negative here, and
-  // a bus of 2^64 - 1 reads -1 like an infinite party: Infinite() and Members() tell them apart.
-  // Members() reads it, and through it CheckedRoomOf, Holds and Record().
-  std::int64_t Size() const noexcept { return size_; }
-  // Whether every member index is one of its members: the founding residents, an infinite bus,
-  // a fleet.
-  bool Infinite() const noexcept;
-  // Its exact number of members (0 to 2^64 - 1), or nullopt for an infinite party.
-  std::optional<std::uint64_t> Members() const noexcept;
-  // The request a guest was admitted with (its ID, kind, vCPUs and memory), or nullopt for any
-  // other party. Copies the strings: may throw std::bad_alloc.
-  std::optional<Request> GuestRequest() const;
-
-  // The room the member holds now: its placer's room pushed through every later renumbering,
-  // wrapping modulo 2^64. Any member is accepted, also past a bus's size (see CheckedRoomOf),
-  // and an answer that wrapped is someone else's room (see Where and Holds). O(1); the answer
-  // changes with every later admission.
-  std::uint64_t RoomOf(std::uint64_t member) const noexcept;
-  // RoomOf, only when it is the member's own room: throws std::out_of_range, naming the party,
-  // its size and the member, for a member at or beyond a finite party's size, and
-  // std::overflow_error, naming the party, the member and the room, when the room passed 2^64
-  // and wrapped onto a room that is not the member's (see Where). O(log t), as Where; allocates
-  // only to throw.
-  std::uint64_t CheckedRoomOf(std::uint64_t member) const;
-  // RoomOf, and whether its arithmetic passed 2^64 on the way (the seating, or any later
-  // renumbering): the same flag as any of Trace(member)'s steps. O(log t), t the admissions
-  // after this one.
-  Placement Where(std::uint64_t member) const noexcept;
-  // Whether the member is one of the party's and holds RoomOf(member), so that WhoIsInRoom of
-  // that room names it: false past a finite party's size and when the room wrapped onto another
-  // party. O(log t), as Where.
-  bool Holds(std::uint64_t member) const noexcept;
-  // Every step of RoomOf(member), the seating first: 1 + t moves, t the admissions after this
-  // one. O(t); allocates (std::bad_alloc).
-  std::vector<Move> Trace(std::uint64_t member) const;
-
-  std::size_t idx() const noexcept { return idx_; }
-  const Placer& placer() const noexcept;
-  // The renumbering this party's admission pushed: Transforms()[idx()] of its hotel.
-  const Transformer& transformer() const noexcept;
-  // placer().Member(room), computed inline: member m sits in room (m << v) + v, v = 1 for the
-  // infinite buses and fleets (room 2m + 1) and 0 for everyone else (room m), so room r holds
-  // member (r - v) >> v, with no branch between them.
-  std::uint64_t MemberIn(std::uint64_t room) const noexcept;
-
- private:
-  friend class Hotel;
-
-  // The number of low bits the party's seating takes: v above.
-  std::uint64_t seatingBits() const noexcept;
-  std::uint64_t roomOfMember(std::uint64_t member) const noexcept;
-  // Whether seating the member passed 2^64 (2m + 1 from m >= 2^63).
-  bool seatingWraps(std::uint64_t member) const noexcept;
-
-  // One of each, alive as the kind says: in place, so that a party is one object and no
-  // allocation of its own beyond its label.
-  union Renumbering {
-    Renumbering() noexcept {}
-    ~Renumbering() {}
-    Renumbering(const Renumbering&) = delete;
-    Renumbering& operator=(const Renumbering&) = delete;
-    identity founders;
-    shift by;
-    doubling twice;
-  };
-  union Seating {
-    Seating() noexcept {}
-    ~Seating() {}
-    Seating(const Seating&) = delete;
-    Seating& operator=(const Seating&) = delete;
-    originalPlacer founders;
-    contiguousPlacer block;
-    oddPlacer odd;
-  };
-
-  std::string label_;
-  std::int64_t size_;
-  std::size_t idx_;
-  const detail::Ledger* ledger_;  // non-owning, never null; at a stable address
-  Renumbering renumbering_;
-  Seating seating_;
-  PartyKind kind_;
-};
-
-// Who holds a room: the label of the party, the member index within it, and the party's place
-// in Arrivals() (labels need not be unique; Index names the party). The label views the
-// arrival's own text, so an Occupant is valid while its hotel's contents live.
-struct Occupant {
-  std::string_view Arrival;
-  std::uint64_t Member = 0;
-  std::size_t Index = 0;
-
-  bool operator==(const Occupant&) const = default;
-};
-
-// Writes the occupant as the program prints one: its party's label, '#', the member
-// ("bus:blue#1").
-BRENLOW_EXPORT std::ostream& operator<<(std::ostream& out, const Occupant& who);
-
-// Handle on a fleet of infinitely many infinite buses, all seated through one arrival by
-// folding (bus, seat) into a single member index. Non-owning; valid while the hotel lives.
-class BRENLOW_EXPORT InfiniteBuses {
- public:
-  explicit InfiniteBuses(const Arrival& arr) noexcept : arr_(&arr) {}
-
-  // RoomOf(cantor(bus, seat)) of the fleet: O(1), any values.
-  std::uint64_t SeatRoom(std::uint64_t bus, std::uint64_t seat) const noexcept;
-  // SeatRoom, only when it is the seat's own room: throws std::overflow_error, naming the fleet,
-  // the bus and the seat, when the fold of (bus, seat) passed 2^64 (cantorWraps) or the room
-  // did (see SeatWhere), and std::invalid_argument when the handle was made from an arrival
-  // that is not a fleet (whose members no (bus, seat) names). O(log t).
-  std::uint64_t CheckedSeatRoom(std::uint64_t bus, std::uint64_t seat) const;
-  // SeatRoom, and whether it wrapped: in the fold (then the seat was taken for another one,
-  // see cantorWraps) or on the way to the room (see Arrival::Where). O(log t).
-  Placement SeatWhere(std::uint64_t bus, std::uint64_t seat) const noexcept;
-  const Arrival& arr() const noexcept { return *arr_; }
-
- private:
-  const Arrival* arr_;  // never null
-};
-
-namespace detail {
-
-// Not API: everything a hotel holds, at one address that stays put when the hotel is moved, so
-// that arrivals can point to it and references to them survive the move.
-struct Ledger {
-  // What a guest filed beside its ID, kept only when it is not all empty.
-  struct Filed {
-    std::size_t idx = 0;
-    std::string kind;
-    std::int64_t vcpu = 0;
-    std::int64_t memMB = 0;
-  };
-
-  // What WhoIsInRoom needs of a party, in 16 bytes: where its label's text is, and its length
-  // and seating bits packed as (length << 1) | bits. One load names the occupant.
-  struct Party {
-    const char* label = nullptr;
-    std::uint64_t lengthAndBits = 0;
-  };
-
-  StableList<Arrival> arrivals;  // each holding its renumbering and placer; they never move
-  StackIndex index;              // one entry per admission: arrival i's renumbering in closed form
-  // The party of each admission, shifted by one: parties[i + 1] is arrival i's, and
-  // parties[0] the founding residents' again, which StackIndex::kNone + 1 (wrapping to 0) picks
-  // when no entry refuses the room.
-  std::vector<Party> parties;
-  StableList<Filed> filed;  // in admission order
-
-  // Find's index: each label, viewing the arrival's own text, to the newest arrival bearing it.
-  // Built by the first Find (under findMutex, as Find is a const query that threads share) and
-  // kept current by every admission after it; dropped, to be built again, when an admission
-  // cannot add to it.
-  struct LabelHash {
-    std::size_t operator()(std::string_view label) const noexcept {
-      return std::hash<std::string_view>{}(label);
-    }
-  };
-  mutable std::mutex findMutex;
-  mutable std::atomic<bool> labelsIndexed{false};
-  mutable std::unordered_map<std::string_view, std::size_t, LabelHash> byLabel;
-};
-
-}  // namespace detail
 
 // The hotel's renumberings in admission order, entry i pushed by arrival i: a read-only view whose
 // elements are `const Transformer*`, owned by the hotel. Valid while the hotel's contents live;
@@ -478,59 +257,6 @@ class BRENLOW_EXPORT Hotel {
   const detail::Ledger::Party* parties_ = nullptr;
 };
 
-// The queries are defined here so that they compile into the caller: on a short stack, when the
-// caller is optimised, the whole query, with no call in between (unoptimised, the small inline
-// functions stay calls). WhoIsInRoom is forced inline (a few dozen instructions at each call
-// site, the loop over the newest entries among them) so that the caller's -O2 keeps it there
-// too.
-inline std::uint64_t Arrival::seatingBits() const noexcept {
-  return kind_ == PartyKind::InfiniteBus || kind_ == PartyKind::InfiniteBuses ? 1 : 0;
-}
-
-inline std::uint64_t Arrival::MemberIn(std::uint64_t room) const noexcept {
-  const std::uint64_t bits = seatingBits();
-  return (room - bits) >> bits;
-}
-
-inline std::uint64_t Arrival::roomOfMember(std::uint64_t member) const noexcept {
-  const std::uint64_t bits = seatingBits();
-  return (member << bits) + bits;
-}
-
-inline std::uint64_t Arrival::RoomOf(std::uint64_t member) const noexcept {
-  return ledger_->index.forward(idx_, roomOfMember(member));
-}
-
-inline bool Arrival::Infinite() const noexcept {
-  return kind_ == PartyKind::FoundingResidents || kind_ == PartyKind::InfiniteBus ||
-         kind_ == PartyKind::InfiniteBuses;
-}
-
-inline std::optional<std::uint64_t> Arrival::Members() const noexcept {
-  if (Infinite()) {
-    return std::nullopt;
-  }
-  return static_cast<std::uint64_t>(size_);
-}
-
-inline std::uint64_t InfiniteBuses::SeatRoom(std::uint64_t bus, std::uint64_t seat) const noexcept {
-  return arr_->RoomOf(cantor(bus, seat));
-}
-
-inline std::uint64_t Hotel::RoomOf(std::size_t arrival, std::uint64_t member) const noexcept {
-  assert(arrival + 1 < ledger_->parties.size() && "Hotel::RoomOf: no such arrival");
-  const std::uint64_t bits = parties_[arrival + 1].lengthAndBits & 1U;
-  return ledger_->index.forward(arrival, (member << bits) + bits);
-}
-
-BRENLOW_ALWAYS_INLINE Occupant Hotel::WhoIsInRoom(std::uint64_t room) const noexcept {
-  const detail::StackIndex::Stop stop =
-      ledger_->index.invertFrom(top_, room, detail::StackIndex::NoCount{});
-  const std::size_t at = stop.refusedBy + 1;  // kNone wraps to 0: the founding residents
-  const detail::Ledger::Party party = parties_[at];
-  const std::uint64_t bits = party.lengthAndBits & 1U;
-  return {std::string_view(party.label, static_cast<std::size_t>(party.lengthAndBits >> 1U)),
-          (stop.room - bits) >> bits, at == 0 ? 0 : at - 1};
-}
-
 }  // namespace brenlow
+
+#include "brenlow/detail/hotel_inline.hpp"

@@ -33,8 +33,9 @@ class BRENLOW_EXPORT originalPlacer final : public Placer {
   std::uint64_t Room(std::uint64_t member) const override;
 };
 
-// A block of k members in rooms 0 .. k-1. k is carried for description only: the hotel never
-// asks about a member outside the block.
+// A block of k members in rooms 0 .. k-1. k is carried for Describe only: Room(m) is m and
+// Member(r) is r for any value, within the block or not. (The hotel answers from its index and
+// never calls a placer; these are for callers who seat members by hand.)
 class BRENLOW_EXPORT contiguousPlacer final : public Placer {
  public:
   explicit contiguousPlacer(std::uint64_t k) noexcept : k_(k) {}

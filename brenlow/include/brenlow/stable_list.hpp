@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "brenlow/detail/grow_array.hpp"
+
 namespace brenlow {
 
 // A random-access iterator over anything read by index: element i is source[i], read-only.
@@ -175,7 +177,7 @@ class StableList {
   }
 
  private:
-  std::vector<T*> chunks_;
+  detail::GrowArray<T*> chunks_;  // grows without copying the addresses it holds
   std::size_t size_ = 0;
 };
 

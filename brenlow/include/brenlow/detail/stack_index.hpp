@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "brenlow/detail/grow_array.hpp"
 #include "brenlow/export.hpp"
 
 // Not API: the index behind brenlow::Hotel's queries, in a header of its own only because those
@@ -168,9 +169,11 @@ class BRENLOW_EXPORT StackIndex {
   // in its loop, from a unit of its own.
   Preimage block(std::size_t level, std::size_t b) const noexcept;
 
-  std::vector<Entry> entries_;
-  std::vector<Prefix> prefix_;
-  std::vector<std::vector<Preimage>> blocks_;
+  // Arrays that grow without copying what they hold, so that no push waits for a copy of all
+  // before it (GrowArray).
+  GrowArray<Entry> entries_;
+  GrowArray<Prefix> prefix_;
+  std::vector<GrowArray<Preimage>> blocks_;
   Preimage whole_;
 };
 

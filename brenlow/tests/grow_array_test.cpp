@@ -1,0 +1,75 @@
+// The array the index and the parties grow in, against std::vector: the same elements in the
+// same order whatever it grew through (the heap, a reservation of its own, a larger one), and
+// copies and moves that keep them.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "brenlow/detail/grow_array.hpp"
+#include "seeded_draw.hpp"
+#include "workload.hpp"
+
+namespace brenlow::detail {
+namespace {
+
+// Pushes `n` drawn values onto both, making room as the hotel does (one more at a time, or
+// reserve ahead now and then), and checks them alike at every size that crosses a boundary.
+void growBoth(GrowArray<std::uint64_t>& array, std::vector<std::uint64_t>& reference,
+              std::size_t n, testing_support::SeededDraw& draw) {
+  for (std::size_t i = 0; i < n; ++i) {
+    if (array.size() == array.capacity()) {
+      if (draw.below(4) == 0) {
+        array.reserve(array.size() + 1 + draw.index(1U << 16U));
+      } else {
+        array.reserve(array.empty() ? 4 : 2 * array.size());
+      }
+      ASSERT_GT(array.capacity(), array.size());
+      // Everything held so far survived the growth, wherever it went.
+      ASSERT_EQ(std::vector<std::uint64_t>(array.begin(), array.end()), reference)
+          << "at " << array.size();
+    }
+    const std::uint64_t value = draw.any();
+    array.push_back(value);
+    reference.push_back(value);
+  }
+  ASSERT_EQ(std::vector<std::uint64_t>(array.begin(), array.end()), reference);
+}
+
+TEST(GrowArray, HoldsWhatAVectorHoldsThroughEveryKindOfGrowth) {
+  testing_support::SeededDraw draw(0x6a0);
+  // Past the heap (64 KiB), then past the first reservation (64 MiB): 2^24 values of 8 bytes
+  // are 128 MiB. Under an emulator, the heap and the first reservation only.
+  const std::size_t n = testing_support::kWorkDivisor == 1 ? std::size_t{1} << 24U : 1U << 14U;
+  GrowArray<std::uint64_t> array;
+  std::vector<std::uint64_t> reference;
+  ASSERT_NO_FATAL_FAILURE(growBoth(array, reference, n, draw));
+  if (pages::kAvailable) {
+    EXPECT_GT(array.mappedBytes(), 0U);
+  }
+  EXPECT_EQ(array.back(), reference.back());
+  // A copy holds the same, apart; a move takes it over and leaves an empty array.
+  GrowArray<std::uint64_t> copy(array);
+  array.pop_back();
+  EXPECT_EQ(copy.size(), reference.size());
+  EXPECT_EQ(copy.back(), reference.back());
+  GrowArray<std::uint64_t> moved(std::move(copy));
+  EXPECT_TRUE(copy.empty());  // NOLINT(bugprone-use-after-move): a moved-from array is empty
+  EXPECT_EQ(std::vector<std::uint64_t>(moved.begin(), moved.end()), reference);
+  moved = GrowArray<std::uint64_t>();
+  EXPECT_EQ(moved.size(), 0U);
+  EXPECT_EQ(moved.mappedBytes(), 0U);
+}
+
+// Small arrays stay on the heap: a hotel of a few parties maps nothing.
+TEST(GrowArray, SmallArraysTakeNoPages) {
+  GrowArray<std::uint64_t> array;
+  array.reserve(GrowArray<std::uint64_t>::kOnHeap / sizeof(std::uint64_t));
+  EXPECT_EQ(array.mappedBytes(), 0U);
+  array.reserve(array.capacity() + 1);
+  EXPECT_EQ(array.mappedBytes() > 0, pages::kAvailable);
+}
+
+}  // namespace
+}  // namespace brenlow::detail
