@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "brenlow/detail/grow_array.hpp"
 #include "brenlow/hotel.hpp"
 #include "seeded_draw.hpp"
 
@@ -18,14 +19,15 @@ namespace {
 
 using brenlow::Hotel;
 
-// Bytes malloc has handed out and not had back, mmapped blocks included; 0 where the C library
-// does not say.
+// Bytes malloc has handed out and not had back, mmapped blocks included (0 where the C library
+// does not say), and the pages the hotel's large arrays committed beside the heap.
 std::size_t heapInUse() {
+  const std::size_t pages = brenlow::detail::pages::committedBytes();
 #if defined(__GLIBC__) && (__GLIBC__ > 2 || __GLIBC_MINOR__ >= 33)
   const struct mallinfo2 info = mallinfo2();
-  return info.uordblks + info.hblkhd;
+  return info.uordblks + info.hblkhd + pages;
 #else
-  return 0;
+  return pages;
 #endif
 }
 

@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "brenlow/detail/grow_array.hpp"
 #include "brenlow/hotel.hpp"
 #include "failing_allocator.hpp"
 #include "mixed_hotel.hpp"
@@ -24,14 +25,15 @@
 
 namespace {
 
+using bench_support::mixedHotel;
 using brenlow::Hotel;
 using brenlow::Occupant;
-using bench_support::mixedHotel;
 
 // Bytes the program holds from operator new, spare vector capacity included: the same on every
 // run of one build, whatever malloc did before (its chunk sizes depend on the heap's history).
+// The bytes a hotel holds: those of the heap, and the pages its large arrays committed beside it.
 std::size_t heapInUse() {
-  return testing_support::failing_allocator::liveBytes();
+  return testing_support::failing_allocator::liveBytes() + brenlow::detail::pages::committedBytes();
 }
 
 constexpr std::size_t kQueries = 1U << 16U;  // distinct queries of each kind, asked in turn

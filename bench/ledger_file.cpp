@@ -3,6 +3,9 @@
 // unfaulted), as a user's restart meets it:
 //   ledger_file save N PATH   a mixed hotel of N admissions (bench/mixed_hotel.hpp), SaveFile'd
 //   ledger_file load PATH     LoadFile, then the answers' digest, the time and the peak memory
+//   ledger_file copy N FIRST  a mixed hotel of N admissions, then one Clone and one
+//                             Replay(Record()) of it, FIRST (clone or replay) first, each timed
+//                             once, as a user makes a copy: the process's first of each
 // Both print a digest of the same answers (every kind of room, deep and recent parties), so
 // that a loaded hotel can be checked to answer as the one saved. bench/measure-reopen.sh runs it.
 #include <sys/resource.h>
@@ -63,7 +66,29 @@ int main(int argc, char** argv) {
                   static_cast<unsigned long long>(digest(h)));
       return 0;
     }
-    std::fprintf(stderr, "usage: ledger_file save N PATH | ledger_file load PATH\n");
+    if (mode == "copy" && argc == 4) {
+      const brenlow::Hotel h = bench_support::mixedHotel(std::strtoull(argv[2], nullptr, 10));
+      const std::string first = argv[3];
+      double cloned = 0;
+      double replayed = 0;
+      for (const std::string& step : {first, std::string(first == "clone" ? "replay" : "clone")}) {
+        const auto start = std::chrono::steady_clock::now();
+        const brenlow::Hotel copy =
+            step == "clone" ? h.Clone() : brenlow::Hotel::Replay(h.Record());
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        (step == "clone" ? cloned : replayed) = took.count();
+        if (digest(copy) != digest(h)) {
+          std::fprintf(stderr, "ledger_file: the %s answers otherwise\n", step.c_str());
+          return 1;
+        }
+      }
+      std::printf("clone %.1f ms, replay %.1f ms, clone / replay %.2f\n", cloned * 1e3,
+                  replayed * 1e3, cloned / replayed);
+      return 0;
+    }
+    std::fprintf(stderr,
+                 "usage: ledger_file save N PATH | ledger_file load PATH | ledger_file copy N "
+                 "clone|replay\n");
   } catch (const std::exception& e) {
     std::fprintf(stderr, "ledger_file: %s\n", e.what());
   }

@@ -144,12 +144,20 @@ bool Arrival::Holds(std::uint64_t member) const noexcept {
 }
 
 std::vector<Move> Arrival::Trace(std::uint64_t member) const {
+  return Trace(member, ledger_->index.size() - idx_);
+}
+
+std::vector<Move> Arrival::Trace(std::uint64_t member, std::size_t limit) const {
   const detail::StackIndex& index = ledger_->index;
   std::vector<Move> moves;
-  moves.reserve(index.size() - idx_);
+  if (limit == 0) {
+    return moves;
+  }
+  const std::size_t end = index.size() - idx_ <= limit ? index.size() : idx_ + limit;
+  moves.reserve(end - idx_);
   std::uint64_t room = roomOfMember(member);
   moves.push_back({idx_, member, room, seatingWraps(member)});
-  for (std::size_t i = idx_ + 1; i < index.size(); ++i) {
+  for (std::size_t i = idx_ + 1; i < end; ++i) {
     const detail::Renumbering step = index.entry(i);
     const std::uint64_t after = (room << step.d) + step.c;
     moves.push_back({i, room, after, wraps(step, room)});
@@ -358,6 +366,7 @@ void Hotel::reserve(std::size_t more) {
     ledger.arrivals.reserve(total);
     ledger.index.reserve(total);
     ledger.parties.reserve(total + 1);
+    ledger.parties.prefaultFor(total + 1);
   } catch (...) {
     refresh();
     throw;

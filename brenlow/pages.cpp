@@ -31,10 +31,12 @@ void* reserve(std::size_t bytes) noexcept {
   if (region == MAP_FAILED) {
     return nullptr;
   }
-#if defined(MADV_HUGEPAGE)
-  // Where the system backs memory with large pages on request, a large array faults once per
-  // large page rather than once per page. A hint: refused, nothing changes.
-  static_cast<void>(::madvise(region, bytes, MADV_HUGEPAGE));
+#if defined(MADV_NOHUGEPAGE)
+  // Small pages, also where the system would back a large mapping with large ones unasked: a
+  // large page is allocated and cleared whole on its first touch (milliseconds here), and the
+  // hotel's arrays, growing in step, would cross such a boundary in the same admission.
+  // Faulted in a granule at a time ahead of use, small pages cost each admission microseconds.
+  static_cast<void>(::madvise(region, bytes, MADV_NOHUGEPAGE));
 #endif
   return region;
 }

@@ -74,6 +74,8 @@ void StackIndex::push(Renumbering step) {
 void StackIndex::reserve(std::size_t n) {
   entries_.reserve(n);
   prefix_.reserve(n);
+  entries_.prefaultFor(n);
+  prefix_.prefaultFor(n);
   // Level j (from 0) holds the complete blocks of 2^(j + 1) entries: n >> (j + 1) of them. A
   // level made here stays empty until its first block completes.
   const auto levels = static_cast<std::size_t>(std::bit_width(n)) - (n == 0 ? 0 : 1);
@@ -83,6 +85,7 @@ void StackIndex::reserve(std::size_t n) {
       blocks_.emplace_back();
     }
     blocks_[level].reserve(n >> (level + 1));
+    blocks_[level].prefaultFor(n >> (level + 1));
   }
 }
 

@@ -185,6 +185,24 @@ TEST(GuestRequests, AreWhatEachGuestFiledAndNothingElse) {
   }
 }
 
+// A trace cut short is the whole trace's first steps, however long the limit.
+TEST(Trace, ALimitKeepsTheFirstSteps) {
+  Hotel h = Hotel::New();
+  const Arrival& blue = h.AddBus("blue", 3);
+  h.AddInfiniteBus("ghost");
+  h.AddGuest(Request{"alice", "", 0, 0});
+  const std::vector<Move> whole = blue.Trace(2);
+  ASSERT_EQ(whole.size(), 3U);
+  for (const std::size_t limit : {std::size_t{0}, std::size_t{1}, std::size_t{2}, std::size_t{3},
+                                  std::size_t{9}, ~std::size_t{0}}) {
+    const std::vector<Move> cut = blue.Trace(2, limit);
+    EXPECT_EQ(cut, std::vector<Move>(
+                       whole.begin(),
+                       whole.begin() + static_cast<std::ptrdiff_t>(std::min(limit, whole.size()))))
+        << limit;
+  }
+}
+
 #ifndef NDEBUG
 // RoomOf by index takes the caller's word for the index; a debug build checks it.
 TEST(RoomOfByIndexDeathTest, ADebugBuildStopsAtAnIndexTheHotelLacks) {

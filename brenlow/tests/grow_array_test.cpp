@@ -16,8 +16,8 @@ namespace {
 
 // Pushes `n` drawn values onto both, making room as the hotel does (one more at a time, or
 // reserve ahead now and then), and checks them alike at every size that crosses a boundary.
-void growBoth(GrowArray<std::uint64_t>& array, std::vector<std::uint64_t>& reference,
-              std::size_t n, testing_support::SeededDraw& draw) {
+void growBoth(GrowArray<std::uint64_t>& array, std::vector<std::uint64_t>& reference, std::size_t n,
+              testing_support::SeededDraw& draw) {
   for (std::size_t i = 0; i < n; ++i) {
     if (array.size() == array.capacity()) {
       if (draw.below(4) == 0) {
@@ -39,10 +39,10 @@ void growBoth(GrowArray<std::uint64_t>& array, std::vector<std::uint64_t>& refer
 
 TEST(GrowArray, HoldsWhatAVectorHoldsThroughEveryKindOfGrowth) {
   testing_support::SeededDraw draw(0x6a0);
-  // Past the heap (64 KiB), then past the first reservation (64 MiB): 2^24 values of 8 bytes
-  // are 128 MiB. Under an emulator, the heap and the first reservation only.
-  const std::size_t n = testing_support::kWorkDivisor == 1 ? std::size_t{1} << 24U : 1U << 14U;
-  GrowArray<std::uint64_t> array;
+  // Past the heap (64 KiB), then past a first reservation of 1 MiB, and the one after it
+  // (16 MiB): 2^22 values of 8 bytes are 32 MiB. Under an emulator, past the first only.
+  const std::size_t n = testing_support::kWorkDivisor == 1 ? std::size_t{1} << 22U : 1U << 18U;
+  GrowArray<std::uint64_t> array(std::size_t{1} << 20U);
   std::vector<std::uint64_t> reference;
   ASSERT_NO_FATAL_FAILURE(growBoth(array, reference, n, draw));
   if (pages::kAvailable) {

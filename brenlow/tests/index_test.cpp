@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "brenlow/pairing.hpp"
 #include "brenlow/detail/stack_index.hpp"
+#include "brenlow/pairing.hpp"
 #include "brenlow/stack_index_search.hpp"
 #include "ledger_model.hpp"
 #include "seeded_draw.hpp"

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "brenlow/hotel.hpp"
 #include "brenlow/detail/stack_index.hpp"
+#include "brenlow/hotel.hpp"
 #include "failing_allocator.hpp"
 #include "ledger_model.hpp"
 #include "seeded_draw.hpp"
@@ -328,50 +328,75 @@ TEST(SavedFiles, OneLongAdmissionIsRefusedBeforeItIsHeld) {
   EXPECT_LT(fa::peakBytes() - live, std::size_t{64} << 10U) << "bytes held before the refusal";
 }
 
-// The admission whose arrays outgrow the heap and move to pages of their own: every refusal
-// on the way (the heap's, or the system's refusal to reserve or commit pages) leaves the hotel
-// exactly as it was.
+// The admissions whose arrays outgrow the heap and move to pages of their own: every refusal
+// on the way (the heap's, or the system's refusal to reserve or commit pages) either leaves
+// the hotel exactly as it was or is absorbed (a smaller reservation tried instead), the
+// admission then whole. Each allocation is refused in turn on a fresh copy of the hotel.
 TEST(StrongGuarantee, AnAdmissionWhoseArraysMoveToPagesIsWholeOrNothing) {
   // The parties and the index's entries are 16 bytes each, 4096 to the heap's 64 KiB: the
   // parties (one per admission and two for the founders) pass it at the 4095th admission, the
   // entries (one per admission and one for the founders) at the 4096th.
   constexpr std::size_t kBefore = GrowArray<std::uint64_t>::kOnHeap / 16 - 2;
-  Hotel h = Hotel::New();
-  Hotel twin = Hotel::New();
+  Hotel base = Hotel::New();
   for (std::size_t i = 1; i <= kBefore; ++i) {
-    h.AddBus("b", i % 7);
-    twin.AddBus("b", i % 7);
+    base.AddBus("b", i % 7);
   }
-  const std::size_t committed = pages::committedBytes();
+  Hotel after = base.Clone();
+  after.AddInfiniteBus("parties-past-the-heap");
+  after.AddInfiniteBus("entries-past-the-heap");
   testing_support::SeededDraw draw(0x9a6e5);
-  for (const char* label : {"parties-past-the-heap", "entries-past-the-heap"}) {
-    const std::uint64_t refused = failEachAllocationInTurn(
-        [&] { h.AddInfiniteBus(label); }, [&] { expectSameLedger(h, twin, draw); });
-    EXPECT_GE(refused, 2U) << label;
-    twin.AddInfiniteBus(label);
-    ASSERT_NO_FATAL_FAILURE(expectSameLedger(h, twin, draw));
+  std::size_t refused = 0;
+  for (std::uint64_t n = 0;; ++n) {
+    Hotel h = base.Clone();
+    const std::size_t committed = pages::committedBytes();
+    fa::failAllocationNumber(n);
+    try {
+      h.AddInfiniteBus("parties-past-the-heap");
+      h.AddInfiniteBus("entries-past-the-heap");
+    } catch (const std::bad_alloc&) {
+    }
+    fa::disarm();
+    const bool whole = h.Arrivals().size() == after.Arrivals().size();
+    if (!fa::failed()) {
+      ASSERT_TRUE(whole);
+      ASSERT_NO_FATAL_FAILURE(expectSameLedger(h, after, draw));
+      if (pages::kAvailable) {
+        EXPECT_GT(pages::committedBytes(), committed) << "the arrays moved to pages";
+      }
+      break;
+    }
+    ++refused;
+    // Refused in the first admission: as the base; in the second: as the base and the first.
+    if (!whole) {
+      Hotel twin = base.Clone();
+      if (h.Arrivals().size() > base.Arrivals().size()) {
+        twin.AddInfiniteBus("parties-past-the-heap");
+      }
+      ASSERT_NO_FATAL_FAILURE(expectSameLedger(h, twin, draw)) << "allocation " << n;
+    } else {
+      ASSERT_NO_FATAL_FAILURE(expectSameLedger(h, after, draw)) << "allocation " << n;
+    }
   }
-  if (pages::kAvailable) {
-    EXPECT_GT(pages::committedBytes(), committed) << "the arrays moved to pages";
-  }
+  EXPECT_GT(refused, 4U);
 }
 
 // An array that outgrows its reservation moves to a larger one; refused, it stays whole where
 // it was.
 TEST(StrongGuarantee, AnArrayThatOutgrowsItsReservationIsWholeOrNothing) {
-  if (!pages::kAvailable || testing_support::kWorkDivisor != 1) {
-    GTEST_SKIP() << "no pages here, or an emulator, where 64 MiB of pushes take too long";
+  if (!pages::kAvailable) {
+    GTEST_SKIP() << "no pages here: arrays stay on the heap";
   }
-  GrowArray<std::uint64_t> array;
-  // Filled to its first reservation (64 MiB), so that one more element needs a larger one.
-  while (array.capacity() < (std::size_t{64} << 20U) / 8) {
+  // Filled to its first reservation (1 MiB here), so that one more element needs a larger one.
+  constexpr std::size_t kFirst = std::size_t{1} << 20U;
+  GrowArray<std::uint64_t> array(kFirst);
+  while (array.capacity() < kFirst / 8) {
     array.reserve(array.capacity() == 0 ? 4 : 2 * array.capacity());
   }
   while (array.size() < array.capacity()) {
     array.push_back(array.size() * 0x9E3779B97F4A7C15ULL);
   }
-  const auto intact = [&array] {
-    ASSERT_EQ(array.size(), (std::size_t{64} << 20U) / 8);
+  const auto intact = [&array, kFirst] {
+    ASSERT_EQ(array.size(), kFirst / 8);
     for (std::size_t i = 0; i < array.size(); i += 4099) {
       ASSERT_EQ(array[i], i * 0x9E3779B97F4A7C15ULL) << i;
     }

@@ -102,7 +102,7 @@ for (let q = 0; q < QUERIES; ++q) {
 
 // Seats of random fleets, drawn as query_bench.cpp draws them.
 const fleets = [];
-for (let i = 0; i < count; ++i) if (core._brenlow_kind(session, i) === 4) fleets.push(i);
+for (let i = 0; i < count; ++i) if (core._brenlow_fleet(session, i) === 1) fleets.push(i);
 const seats = [];
 for (let q = 0; q < QUERIES; ++q) {
   const fleet = fleets[Number(draw.below(fleets.length))];

@@ -23,6 +23,7 @@
 
 #include "brenlow/hotel.hpp"
 #include "brenlow/pairing.hpp"
+#include "brenlow/party_labels.hpp"
 #include "brenlow/walkthrough.hpp"
 #include "capture.hpp"
 
@@ -65,6 +66,7 @@ std::int32_t newest(const Session& s) {
 // What an admission answers instead of an arrival's index.
 constexpr std::int32_t kRefused = -1;   // an allocation was refused: the hotel is unchanged
 constexpr std::int32_t kNullText = -2;  // a string came as a null pointer: nothing was admitted
+constexpr std::int32_t kTooLong = -3;   // a label past kMaxLabelBytes: nothing was admitted
 
 // Runs an admission; kRefused when an allocation was refused (the hotel is then unchanged).
 template <class Admit>
@@ -78,6 +80,8 @@ std::int32_t admit(Session* s, Admit admitOne) {
     return newest(*s);
   } catch (const std::bad_alloc&) {
     return kRefused;
+  } catch (const std::length_error&) {
+    return kTooLong;  // the package checks lengths first: only a caller of its own reaches this
   }
 }
 
@@ -168,19 +172,35 @@ EMSCRIPTEN_KEEPALIVE const char* brenlow_save(Session* s) {
   }
 }
 
-// What arrival `arrival` was admitted as: brenlow::PartyKind's value (0 the founding residents,
-// 1 a guest, 2 a bus, 3 an infinite bus, 4 a fleet).
-EMSCRIPTEN_KEEPALIVE std::int32_t brenlow_kind(const Session* s, std::uint32_t arrival) {
-  return static_cast<std::int32_t>(s->hotel.Arrivals()[arrival].Kind());
+// Whether arrival `arrival` has every member (the founding residents, an infinite bus, a
+// fleet): 1, or 0 for a guest or a bus, whose size brenlow_size gives.
+EMSCRIPTEN_KEEPALIVE std::int32_t brenlow_infinite(const Session* s, std::uint32_t arrival) {
+  return s->hotel.Arrivals()[arrival].Infinite() ? 1 : 0;
+}
+
+// Whether arrival `arrival` is a fleet of infinite buses, whose members are (bus, seat) pairs.
+EMSCRIPTEN_KEEPALIVE std::int32_t brenlow_fleet(const Session* s, std::uint32_t arrival) {
+  return s->hotel.Arrivals()[arrival].Kind() == brenlow::PartyKind::InfiniteBuses ? 1 : 0;
+}
+
+// The prefix the labels of kind `kind` (brenlow::PartyKind's value) carry ("bus:"), from the
+// ledger's own table of kinds; empty for the founding residents, null past the last kind.
+EMSCRIPTEN_KEEPALIVE const char* brenlow_kind_prefix(std::uint32_t kind) {
+  static std::string prefixes[std::size(brenlow::kPartyKinds)];
+  if (kind >= std::size(brenlow::kPartyKinds)) {
+    return nullptr;
+  }
+  prefixes[kind] = brenlow::kPartyKinds[kind].prefix;
+  return prefixes[kind].c_str();
 }
 
 // Arrival::Trace: for each move, its room before, its room after and 1 when it wrapped, in
 // memory the session owns until the next trace; null when memory is refused. There is one
-// move for the seating and one for each later admission.
+// move for the seating and one for each later admission, the first `limit` of them.
 EMSCRIPTEN_KEEPALIVE const std::uint64_t* brenlow_trace(Session* s, std::uint32_t arrival,
-                                                        std::uint64_t member) {
+                                                        std::uint64_t member, std::uint32_t limit) {
   try {
-    const std::vector<brenlow::Move> moves = s->hotel.Arrivals()[arrival].Trace(member);
+    const std::vector<brenlow::Move> moves = s->hotel.Arrivals()[arrival].Trace(member, limit);
     s->trace.resize(3 * moves.size());
     for (std::size_t i = 0; i < moves.size(); ++i) {
       s->trace[3 * i] = moves[i].Before;
@@ -261,6 +281,29 @@ EMSCRIPTEN_KEEPALIVE void brenlow_room_of(Session* s, std::uint32_t arrival, std
   s->answer = s->hotel.RoomOf(arrival, member);
 }
 
+// Writes the room of member `member` of arrival `arrival` to the answer, and returns 1 when its
+// arithmetic passed 2^64 on the way (Arrival::Where): then the room is another's.
+EMSCRIPTEN_KEEPALIVE std::int32_t brenlow_where(Session* s, std::uint32_t arrival,
+                                                std::uint64_t member) {
+  const brenlow::Placement where = s->hotel.Arrivals()[arrival].Where(member);
+  s->answer = where.Room;
+  return where.Wrapped ? 1 : 0;
+}
+
+// The longest label an admission accepts, in UTF-8 bytes (brenlow::kMaxLabelBytes).
+EMSCRIPTEN_KEEPALIVE std::uint32_t brenlow_max_label_bytes() {
+  return static_cast<std::uint32_t>(brenlow::kMaxLabelBytes);
+}
+
+// The newest arrival labelled `label` (Hotel::Find), or -1; -1 too for a null pointer.
+EMSCRIPTEN_KEEPALIVE std::int32_t brenlow_find(const Session* s, const char* label) {
+  if (label == nullptr) {
+    return -1;
+  }
+  const brenlow::Arrival* found = s->hotel.Find(label);
+  return found == nullptr ? -1 : static_cast<std::int32_t>(found->idx());
+}
+
 // Writes the room of seat `seat` of bus `bus` of fleet `arrival` to the answer.
 EMSCRIPTEN_KEEPALIVE void brenlow_seat_room(Session* s, std::uint32_t arrival, std::uint64_t bus,
                                             std::uint64_t seat) {
@@ -324,13 +367,15 @@ EMSCRIPTEN_KEEPALIVE const char* brenlow_transform_name(Session* s, std::uint32_
 // How WhoIsInRoom(room) is answered: the renumberings undone from the newest down, until one
 // refuses the room or entry 0 is undone. For each step, the room before undoing it, the room
 // after (the room itself when refused) and 1 when it refused, in memory the session owns until
-// the next trace; the number of steps is written to the answer. Null when memory is refused.
-EMSCRIPTEN_KEEPALIVE const std::uint64_t* brenlow_undo_trace(Session* s, std::uint64_t room) {
+// the next trace; at most `limit` steps, their number written to the answer. Null when memory
+// is refused.
+EMSCRIPTEN_KEEPALIVE const std::uint64_t* brenlow_undo_trace(Session* s, std::uint64_t room,
+                                                             std::uint32_t limit) {
   try {
     const auto transforms = s->hotel.Transforms();
     s->trace.clear();
-    s->trace.reserve(3 * transforms.size());
-    for (std::size_t i = transforms.size(); i-- > 0;) {
+    s->trace.reserve(3 * (transforms.size() < limit ? transforms.size() : limit));
+    for (std::size_t i = transforms.size(); i-- > 0 && s->trace.size() < 3 * std::size_t{limit};) {
       const std::optional<std::uint64_t> before = transforms[i]->Invert(room);
       s->trace.insert(s->trace.end(), {room, before.value_or(room), before ? 0U : 1U});
       if (!before) {

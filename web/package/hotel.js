@@ -63,13 +63,10 @@ function i64(value, name) {
   return value;
 }
 
-// An admission's answer for a string that came as a null pointer (never read).
+// An admission's answer for a string that came as a null pointer (never read), and for a label
+// longer than the module takes (checked here first, so never seen).
 const NULL_TEXT = -2;
-
-// The module's numbers for what an arrival was admitted as (brenlow::PartyKind).
-const GUEST = 1;
-const BUS = 2;
-const FLEET = 4;
+const TOO_LONG = -3;
 
 // The module returns 64-bit answers signed: those of 2^63 and above come back negative.
 const unsigned = (x) => BigInt.asUintN(64, x);
@@ -81,8 +78,16 @@ const INSPECT = Symbol.for('nodejs.util.inspect.custom');
 // The key a `using` declaration calls on leaving its block, where the runtime has one.
 const DISPOSE = Symbol.dispose ?? Symbol.for('Symbol.dispose');
 
-// The prefixes a label takes from its kind, for the hint when a label is asked for without one.
-const PREFIXES = ['guest:', 'bus:', 'inf-bus:', 'inf-buses:'];
+// The prefixes labels take from their kinds ('bus:'), as the ledger's own table of kinds gives
+// them, for the hint when a label is asked for without one.
+function prefixesOf(core) {
+  const prefixes = [];
+  for (let kind = 0, p; (p = core._brenlow_kind_prefix(kind)) !== 0; ++kind) {
+    const prefix = core.UTF8ToString(p);
+    if (prefix !== '') prefixes.push(prefix);
+  }
+  return prefixes;
+}
 
 /** Who holds a room, as occupant() answers: the party and the member within it. */
 class Occupant {
@@ -158,6 +163,8 @@ class State {
     this.who = core._brenlow_who;
     this.roomsOf = core._brenlow_rooms_of;
     this.whoMany = core._brenlow_who_many;
+    // The longest label the module admits, in UTF-8 bytes: what a saved hotel carries back.
+    this.maxLabel = core._brenlow_max_label_bytes();
   }
 
   live() {
@@ -232,18 +239,30 @@ class State {
     return p + long.length + 1;
   }
 
-  // `s` copied into the module's memory; its address, valid until the next call that copies.
-  put1(what, s) {
+  // RangeError naming `name` when `s` (its UTF-8 `long`, when it was encoded whole) is longer
+  // than a label may be. A short string is never: 64 UTF-16 units take at most 192 bytes.
+  checkLength(name, long) {
+    if (long !== null && long.length > this.maxLabel) {
+      throw new RangeError(`${name} must be at most ${this.maxLabel} bytes in UTF-8 (the longest label a saved hotel carries back), not ${long.length}`);
+    }
+  }
+
+  // `s` (the argument `name`) copied into the module's memory; its address, valid until the next
+  // call that copies. RangeError when it is too long to be a label.
+  put1(what, name, s) {
     const long = encodeLong(s);
+    this.checkLength(name, long);
     const p = this.reserve(bound(s, long) + 1, what);
     this.place(s, long, p);
     return p;
   }
 
   // The same with two strings: the address of the first; the second's is then `this.second`.
-  put2(what, a, b) {
+  put2(what, nameA, a, nameB, b) {
     const longA = encodeLong(a);
     const longB = encodeLong(b);
+    this.checkLength(nameA, longA);
+    this.checkLength(nameB, longB);
     const p = this.reserve(bound(a, longA) + bound(b, longB) + 2, what);
     this.second = this.place(a, longA, p);
     this.place(b, longB, this.second);
@@ -258,6 +277,7 @@ class State {
     this.shrink();
     if (index < 0) {
       if (index === NULL_TEXT) throw new Error(`${what} reached the module with a string at address 0, and was not admitted`);
+      if (index === TOO_LONG) throw new RangeError(`${what} has a label longer than ${this.maxLabel} bytes, and was not admitted`);
       throw new OutOfMemoryError(what);
     }
     const arrival = fleet ? new InfiniteBuses(this, index, members) : new Arrival(this, index, members);
@@ -280,6 +300,10 @@ class State {
 }
 
 
+// The state behind an arrival, for this module's own use only: set by Arrival's static block,
+// so that nothing reachable from a handle hands out the module.
+let stateOf;
+
 /**
  * One admitted party: a read-only handle. A finite party (a guest, a bus) has members 0 to
  * size - 1; an infinite one (the founding residents, an infinite bus, a fleet) has every member.
@@ -289,6 +313,10 @@ export class Arrival {
   #index;
   #members; // the first member it does not have: its size, or 2^64 for an infinite party
   #label; // read from the module when first asked for
+  static {
+    stateOf = (arrival) => arrival.#state;
+  }
+
   /** @internal */
   constructor(state, index, members) {
     this.#state = state;
@@ -333,6 +361,24 @@ export class Arrival {
     return state.answer();
   }
 
+  /**
+   * roomOf, only when the room is the member's own: a RangeError when its arithmetic passed 2^64
+   * and wrapped onto another's room (as Arrival::CheckedRoomOf in C++), or for a member a finite
+   * party lacks.
+   */
+  checkedRoomOf(member) {
+    u64(member, 'member');
+    const state = this.#state;
+    const session = state.live();
+    if (member >= this.#members) this.refuse(member);
+    const wrapped = state.core._brenlow_where(session, this.#index, member);
+    const room = state.answer();
+    if (wrapped !== 0) {
+      throw new RangeError(`${this.label}: the room of member ${member}n passed 2n ** 64n and wrapped to ${room}n, which is not this member's`);
+    }
+    return room;
+  }
+
   /** @internal RangeError unless `member` is one of this party's. */
   checkMember(member) {
     if (member >= this.#members) this.refuse(member);
@@ -344,11 +390,6 @@ export class Arrival {
     throw new RangeError(size === 0n
       ? `member ${member}n does not exist: ${this.label} has no members`
       : `member must be below ${this.label}'s size, ${size}n (members 0n to ${size - 1n}n), not ${member}n`);
-  }
-
-  /** @internal */
-  get state() {
-    return this.#state;
   }
 
   /** For JSON.stringify: its index, label and size (a decimal string: JSON has no BigInt). */
@@ -380,16 +421,33 @@ export class InfiniteBuses extends Arrival {
   seatMember(bus, seat) {
     u64(bus, 'bus');
     u64(seat, 'seat');
-    const { state } = this;
+    const state = stateOf(this);
     state.live();
     return unsigned(state.core._brenlow_seat_member(bus, seat));
+  }
+
+  /**
+   * seatRoom, only when the room is the seat's own: a RangeError when folding (bus, seat) into a
+   * member, or the member's room, passed 2^64 and wrapped (as CheckedSeatRoom in C++).
+   */
+  checkedSeatRoom(bus, seat) {
+    const member = this.seatMember(bus, seat);
+    if (stateOf(this).core._brenlow_fold_wraps(bus, seat) === 1) {
+      throw new RangeError(`${this.label}: bus ${bus}n, seat ${seat}n: the fold of (bus, seat) into one member passed 2n ** 64n and wrapped`);
+    }
+    try {
+      return this.checkedRoomOf(member);
+    } catch (e) {
+      if (!(e instanceof RangeError)) throw e;
+      throw new RangeError(`${this.label}: bus ${bus}n, seat ${seat}n (member ${member}n): the room passed 2n ** 64n and wrapped, which is not this seat's`);
+    }
   }
 
   /** The room of `seat` on bus `bus`. */
   seatRoom(bus, seat) {
     u64(bus, 'bus');
     u64(seat, 'seat');
-    const { state } = this;
+    const state = stateOf(this);
     state.seatRoom(state.live(), this.index, bus, seat);
     return state.answer();
   }
@@ -406,9 +464,8 @@ export class Hotel {
     // A replayed hotel holds admissions already: a handle for each, as its admission made it.
     const n = core._brenlow_arrivals(session);
     for (let i = 1; i < n; ++i) {
-      const kind = core._brenlow_kind(session, i);
-      const members = kind === GUEST ? 1n : kind === BUS ? unsigned(core._brenlow_size(session, i)) : LIMIT;
-      state.arrivals.push(kind === FLEET ? new InfiniteBuses(state, i, members) : new Arrival(state, i, members));
+      const members = core._brenlow_infinite(session, i) === 1 ? LIMIT : unsigned(core._brenlow_size(session, i));
+      state.arrivals.push(core._brenlow_fleet(session, i) === 1 ? new InfiniteBuses(state, i, members) : new Arrival(state, i, members));
     }
     this.#state = state;
     finalizer?.register(this, state.resources, state.resources);
@@ -426,7 +483,7 @@ export class Hotel {
     const memMB = i64(request.memMB ?? 0, 'request.memMB');
     const state = this.#state;
     const session = state.live();
-    const p = state.put2('the guest', id, kind);
+    const p = state.put2('the guest', 'request.id', id, 'request.kind', kind);
     return state.adopt('the guest', state.addGuest(session, p, state.second, vcpu, memMB), 1n, false);
   }
 
@@ -436,7 +493,7 @@ export class Hotel {
     u64(k, 'k');
     const state = this.#state;
     const session = state.live();
-    const p = state.put1('the bus', label);
+    const p = state.put1('the bus', 'label', label);
     return state.adopt('the bus', state.addBus(session, p, k), k, false);
   }
 
@@ -445,7 +502,7 @@ export class Hotel {
     text(label, 'label');
     const state = this.#state;
     const session = state.live();
-    const p = state.put1('the infinite bus', label);
+    const p = state.put1('the infinite bus', 'label', label);
     return state.adopt('the infinite bus', state.addInfiniteBus(session, p), LIMIT, false);
   }
 
@@ -454,7 +511,7 @@ export class Hotel {
     text(label, 'label');
     const state = this.#state;
     const session = state.live();
-    const p = state.put1('the fleet', label);
+    const p = state.put1('the fleet', 'label', label);
     return state.adopt('the fleet', state.addInfiniteBuses(session, p), LIMIT, true);
   }
 
@@ -534,21 +591,47 @@ export class Hotel {
     return answer;
   }
 
-  /** Every arrival in admission order; [0] is the founding residents. */
+  /** Every arrival in admission order; [0] is the founding residents. A copy: see arrivalAt. */
   arrivals() {
     this.#state.live();
     return [...this.#state.arrivals];
   }
 
-  /** The newest arrival labelled `label` (for example 'bus:blue'). */
+  /** The number of arrivals, the founding residents included: one more than the admissions. */
+  get arrivalCount() {
+    this.#state.live();
+    return this.#state.arrivals.length;
+  }
+
+  /**
+   * Arrival `index` (0 is the founding residents; a negative index counts from the newest, as
+   * Array.prototype.at reads it), without copying the list. RangeError past either end.
+   */
+  arrivalAt(index) {
+    const arrivals = this.#state.arrivals;
+    this.#state.live();
+    if (!Number.isInteger(index)) throw new TypeError(`index must be an integer, not ${describe(index)}`);
+    const found = arrivals.at(index);
+    if (found === undefined) {
+      throw new RangeError(`index must be from ${-arrivals.length} to ${arrivals.length - 1} (the hotel's ${arrivals.length} arrivals), not ${index}`);
+    }
+    return found;
+  }
+
+  /** The newest arrival labelled `label` (for example 'bus:blue'): O(1) on average. */
   arrival(label) {
     text(label, 'label');
-    this.#state.live();
-    const arrivals = this.#state.arrivals;
-    const found = arrivals.findLast((a) => a.label === label);
-    if (found) return found;
+    const state = this.#state;
+    const session = state.live();
+    const arrivals = state.arrivals;
+    // The hotel's own index of labels, built on the first call.
+    const find = (full) => state.core._brenlow_find(session, state.put1('the label', 'label', full));
+    const index = find(label);
+    state.shrink();
+    if (index >= 0) return arrivals[index];
     // A label asked for without its kind's prefix: name the ones that exist.
-    const meant = PREFIXES.map((prefix) => prefix + label).filter((full) => arrivals.some((a) => a.label === full));
+    const meant = prefixesOf(state.core).map((prefix) => prefix + label).filter((full) => find(full) >= 0);
+    state.shrink();
     const hint = meant.length === 0 ? '' : `; did you mean ${meant.map((full) => `'${full}'`).join(' or ')}?`;
     throw new Error(`no arrival labelled ${JSON.stringify(label)} in this hotel${hint}`);
   }
@@ -600,12 +683,13 @@ export class Hotel {
    * How whoIsInRoom(room) is answered, one renumbering at a time, newest first: each step's
    * room before and after undoing it, until one refuses (the party that holds the room).
    */
-  explainWhoIsInRoom(room) {
+  explainWhoIsInRoom(room, options = {}) {
     u64(room, 'room');
+    const limit = limitOf(options);
     const state = this.#state;
     const session = state.live();
     // The ledger undoes the steps in one call: each step's rooms, and whether it refused.
-    const p = state.core._brenlow_undo_trace(session, room);
+    const p = state.core._brenlow_undo_trace(session, room, limit);
     if (p === 0) throw new OutOfMemoryError('explaining the room');
     const count = Number(state.answer());
     const undone = Array.from(new BigUint64Array(state.core.HEAPU8.buffer, p, 3 * count));
@@ -623,16 +707,17 @@ export class Hotel {
    * later renumbering applied in turn. A step is `wrapped` when its arithmetic passed 2^64 and
    * the room it gives is the true one modulo 2^64.
    */
-  explainRoomOf(arrival, member) {
+  explainRoomOf(arrival, member, options = {}) {
     const state = this.#state;
     const session = state.live();
     this.#own(arrival, Arrival, 'arrival');
     u64(member, 'member');
+    const limit = limitOf(options);
     arrival.checkMember(member);
     // The ledger's own trace: each step's rooms, and whether it wrapped, decided in one place.
-    const p = state.core._brenlow_trace(session, arrival.index, member);
+    const p = state.core._brenlow_trace(session, arrival.index, member, limit);
     if (p === 0) throw new OutOfMemoryError('explaining the room');
-    const count = state.arrivals.length - arrival.index;
+    const count = Math.min(state.arrivals.length - arrival.index, limit);
     const moves = Array.from(new BigUint64Array(state.core.HEAPU8.buffer, p, 3 * count));
     const steps = [];
     for (let k = 0; k < count; ++k) {
@@ -650,18 +735,19 @@ export class Hotel {
 
   /**
    * How fleet.seatRoom(bus, seat) is answered: the fold of (bus, seat) into a member (`wrapped`
-   * when it passed 2^64), then explainRoomOf(fleet, member).
+   * when it passed 2^64), then explainRoomOf(fleet, member, options).
    */
-  explainSeatRoom(fleet, bus, seat) {
+  explainSeatRoom(fleet, bus, seat, options = {}) {
     this.#state.live();
     this.#own(fleet, InfiniteBuses, 'fleet');
     const member = fleet.seatMember(bus, seat);
+    // The fold always comes first; the limit counts the steps of the member's room after it.
     return [{ index: fleet.index, transform: 'folded', bus, seat, member, wrapped: this.#state.core._brenlow_fold_wraps(bus, seat) === 1 },
-      ...this.explainRoomOf(fleet, member)];
+      ...this.explainRoomOf(fleet, member, options)];
   }
 
   #own(arrival, type, name) {
-    if (!(arrival instanceof type) || arrival.state !== this.#state) {
+    if (!(arrival instanceof type) || stateOf(arrival) !== this.#state) {
       throw new Error(`${name} must be ${type === InfiniteBuses ? 'a fleet' : 'an arrival'} of this hotel`);
     }
   }
@@ -692,12 +778,40 @@ export class Hotel {
   }
 }
 
+// The most steps an explanation may be limited to: the module counts them in 32 bits.
+const ALL_STEPS = 0xffffffff;
+
+// The `limit` of an explanation's options: the most steps it lists (all, by default).
+function limitOf(options) {
+  if (options === null || typeof options !== 'object') {
+    throw new TypeError(`options must be an object like { limit: 100 }, not ${describe(options)}`);
+  }
+  const { limit = ALL_STEPS } = options;
+  if (limit === Infinity) return ALL_STEPS;
+  if (!Number.isSafeInteger(limit) || limit < 0) {
+    throw new RangeError(`options.limit must be a whole number of steps, 0 or more, not ${typeof limit === 'number' ? limit : describe(limit)}`);
+  }
+  return Math.min(limit, ALL_STEPS);
+}
+
+// A loader that loads its module once and shares it, unless the load fails: then the next call
+// tries again, rather than handing every later caller the same failure.
+function once(loadCore) {
+  let loading;
+  return () => {
+    loading ??= loadCore().catch((e) => {
+      loading = undefined;
+      throw e;
+    });
+    return loading;
+  };
+}
+
 /** createHotel for a module loader: one module per loader, shared by its hotels. */
 export function makeCreateHotel(loadCore) {
-  let core;
+  const core = once(loadCore);
   return async function createHotel() {
-    core ??= loadCore();
-    const loaded = await core;
+    const loaded = await core();
     const session = loaded._brenlow_hotel_new();
     if (session === 0) throw new OutOfMemoryError('a new hotel');
     return new Hotel(loaded, session);
@@ -726,11 +840,10 @@ function readHotel(core, read, text, what, doing) {
 // A reader of hotels from text for a module loader, sharing the loader's module with
 // createHotel: the text must be a string named `name`, and the module's export `read` builds it.
 function makeReader(loadCore, name, read, what, doing) {
-  let loading;
+  const loading = once(loadCore);
   return async (source) => {
     text(source, name);
-    loading ??= loadCore();
-    const core = await loading;
+    const core = await loading();
     return readHotel(core, core[read], source, what, doing);
   };
 }
@@ -743,6 +856,20 @@ export function makeReplayHotel(loadCore) {
 /** loadHotel for a module loader: the hotel a saved file (hotel.save(), Hotel::Save) describes. */
 export function makeLoadHotel(loadCore) {
   return makeReader(loadCore, 'file', '_brenlow_load', 'saved hotel', 'load');
+}
+
+/**
+ * The package's entry points over one module loader: createHotel, replayHotel, loadHotel and
+ * walkthrough, sharing the one module the loader gives (loaded again only after a failure).
+ */
+export function entryPoints(loadCore) {
+  const core = once(loadCore);
+  return {
+    createHotel: makeCreateHotel(core),
+    replayHotel: makeReplayHotel(core),
+    loadHotel: makeLoadHotel(core),
+    walkthrough: async () => walkthroughOf(await core()),
+  };
 }
 
 /** The walkthrough `brenlow` prints, computed by the same code, in the given module. */

@@ -43,6 +43,11 @@ export class Arrival {
    * a RangeError otherwise.
    */
   roomOf(member: bigint): bigint;
+  /**
+   * roomOf, only when the room is the member's own: a RangeError when its arithmetic passed 2^64
+   * and wrapped onto another's room, and for a member a finite party lacks.
+   */
+  checkedRoomOf(member: bigint): bigint;
   /** For JSON.stringify: its index, label and size (a decimal string, -1 for an infinite party). */
   toJSON(): { index: number; label: string; size: string; infinite: boolean };
   /** Its label: String(arrival) and template strings show it. */
@@ -55,6 +60,13 @@ export class InfiniteBuses extends Arrival {
   seatMember(bus: bigint, seat: bigint): bigint;
   /** The room of `seat` on bus `bus`. */
   seatRoom(bus: bigint, seat: bigint): bigint;
+  /** seatRoom, only when it is the seat's own: a RangeError when the fold or the room wrapped. */
+  checkedSeatRoom(bus: bigint, seat: bigint): bigint;
+}
+
+/** How many steps an explanation lists at most: the first `limit` (all, by default). */
+export interface ExplainOptions {
+  limit?: number;
 }
 
 /** What a guest files: only its id is required; kind defaults to '', vcpu and memMB to 0. */
@@ -124,8 +136,12 @@ export class Hotel {
   roomsOf(parties: Uint32Array, members: BigUint64Array): BigUint64Array;
   /** Who holds each room, in one call: each party's index into arrivals(), and the member. */
   whoIsInRooms(rooms: BigUint64Array): { parties: Uint32Array; members: BigUint64Array };
-  /** Every arrival in admission order; [0] is the founding residents (size -1n). */
+  /** Every arrival in admission order; [0] is the founding residents (size -1n). A copy. */
   arrivals(): Arrival[];
+  /** The number of arrivals, the founding residents included. */
+  readonly arrivalCount: number;
+  /** Arrival `index` (negative counts from the newest), without copying: RangeError past the ends. */
+  arrivalAt(index: number): Arrival;
   /**
    * The newest arrival with this label; an Error when there is none, which names the labels
    * meant when the kind's prefix was left out ('blue' for 'bus:blue').
@@ -137,11 +153,15 @@ export class Hotel {
    * Array.prototype.slice reads them. TypeError for an index that is not an integer.
    */
   transforms(start?: number, end?: number): string[];
-  explainWhoIsInRoom(room: bigint): UndoStep[];
+  /** The renumberings undone, newest first, until one refuses the room (its first `limit`). */
+  explainWhoIsInRoom(room: bigint, options?: ExplainOptions): UndoStep[];
   /** A RangeError for a member beyond a finite party's size, as roomOf. */
-  explainRoomOf(arrival: Arrival, member: bigint): ApplyStep[];
-  /** The fold of (bus, seat), then explainRoomOf(fleet, member): ends at fleet.seatRoom(bus, seat). */
-  explainSeatRoom(fleet: InfiniteBuses, bus: bigint, seat: bigint): [FoldStep, ...ApplyStep[]];
+  explainRoomOf(arrival: Arrival, member: bigint, options?: ExplainOptions): ApplyStep[];
+  /**
+   * The fold of (bus, seat), then explainRoomOf(fleet, member, options): ends at
+   * fleet.seatRoom(bus, seat) (the limit counts the steps after the fold).
+   */
+  explainSeatRoom(fleet: InfiniteBuses, bus: bigint, seat: bigint, options?: ExplainOptions): [FoldStep, ...ApplyStep[]];
   /**
    * The admissions in order as one line of text, the explorer's link's a= part and what
    * Hotel::Record() writes in C++: replayHotel(text) builds this hotel again.
@@ -183,3 +203,9 @@ export function loadHotel(file: string): Promise<Hotel>;
 
 /** The walkthrough the `brenlow` program prints, computed by the same code. */
 export function walkthrough(): Promise<string>;
+
+/**
+ * Where brenlow-core.wasm is, when a server or bundler put it elsewhere than beside the package's
+ * entry: takes effect at the next load of the module.
+ */
+export function setWasmLocation(url: string | URL): void;

@@ -1,40 +1,38 @@
 // brenlow: the room ledger, compiled to WebAssembly from the same C++ sources as the programs.
+// This entry runs under Node.js and in browsers; bundlers for the browser take browser.js
+// instead (the "browser" condition of package.json's exports), which never names node: modules.
 import createCore from './brenlow-core.js';
-import { makeCreateHotel, makeLoadHotel, makeReplayHotel, walkthroughOf } from './hotel.js';
+import { entryPoints } from './hotel.js';
 
 export { Arrival, Hotel, InfiniteBuses, OutOfMemoryError } from './hotel.js';
 
-// Loads the module once. Under Node.js the binary is read from the package's own folder; in a
-// browser the module fetches it beside this file.
-let core;
-function loadCore() {
-  core ??= (async () => {
-    const url = new URL('./brenlow-core.wasm', import.meta.url);
-    if (typeof process === 'object' && typeof process.versions?.node === 'string') {
-      const { readFile } = await import('node:fs/promises');
-      return createCore({ wasmBinary: await readFile(url) });
-    }
-    return createCore({ locateFile: () => url.href });
-  })();
-  return core;
-}
-
-/** A new hotel: rooms 0, 1, 2, ... all taken by the founding residents. */
-export const createHotel = makeCreateHotel(loadCore);
+let wasmLocation;
 
 /**
- * The hotel a record describes (hotel.record(), Hotel::Record() in C++, or a link's a= part): a
- * SyntaxError naming the byte and the reason when the text is malformed.
+ * Where the module's brenlow-core.wasm is, for a page whose server or bundler put it elsewhere
+ * than beside this file. Takes effect at the next load (the first call that needs the module).
  */
-export const replayHotel = makeReplayHotel(loadCore);
+export function setWasmLocation(url) {
+  wasmLocation = new URL(String(url), globalThis.location?.href);
+}
+
+// Under Node.js the binary is read from the package's own folder; in a browser the module
+// fetches it beside this file, or where setWasmLocation said.
+async function loadCore() {
+  const url = wasmLocation ?? new URL('./brenlow-core.wasm', import.meta.url);
+  if (typeof process === 'object' && typeof process.versions?.node === 'string' && url.protocol === 'file:') {
+    const { readFile } = await import('node:fs/promises');
+    return createCore({ wasmBinary: await readFile(url) });
+  }
+  return createCore({ locateFile: () => url.href });
+}
 
 /**
- * The hotel a saved file describes (hotel.save(), or Hotel::Save in C++): a SyntaxError naming
- * the byte and the reason when the file is cut short, changed or of another version.
+ * createHotel(): a new hotel, rooms 0, 1, 2, ... all taken by the founding residents.
+ * replayHotel(record): the hotel a record describes (hotel.record(), Hotel::Record() in C++, or
+ * a link's a= part), a SyntaxError naming the byte and the reason when the text is malformed.
+ * loadHotel(file): the hotel a saved file describes (hotel.save(), Hotel::Save in C++), a
+ * SyntaxError naming the byte and the reason when it is cut short, changed or of another version.
+ * walkthrough(): the walkthrough the `brenlow` program prints, computed by the same code.
  */
-export const loadHotel = makeLoadHotel(loadCore);
-
-/** The walkthrough the `brenlow` program prints, computed by the same code. */
-export async function walkthrough() {
-  return walkthroughOf(await loadCore());
-}
+export const { createHotel, replayHotel, loadHotel, walkthrough } = entryPoints(loadCore);

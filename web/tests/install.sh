@@ -3,7 +3,8 @@
 # offline; the README's JavaScript example saved and run the two ways the README gives
 # (example.mjs, and example.js under "type": "module"), printing exactly the output the README
 # shows; the package from CommonJS (import() on any Node.js, require() where Node.js has it);
-# and a TypeScript check with the settings docs/web.md gives, by two compilers from
+# a browser bundle made by esbuild (from web/node_modules) without externals; and a TypeScript
+# check with the settings docs/web.md gives, by two compilers from
 # web/node_modules, pinned by web/package-lock.json (TypeScript 5.9 and the native 7.0, the one
 # `npm install typescript` brings now), each of which must also reject a Number where a BigInt
 # belongs.
@@ -73,6 +74,22 @@ JS
   [[ "$(node --no-warnings required.cjs)" == 2 ]] || fail "require('brenlow') fails on Node.js $(node --version)"
 fi
 
+# For a browser: a bundler picks the package's browser entry, which names no node: module, so
+# that the bundle builds without marking anything external.
+esbuild=$source/web/node_modules/.bin/esbuild
+[[ -x $esbuild ]] || fail "esbuild is not installed (npm ci in web/)"
+cat >page.mjs <<'JS'
+import { createHotel, setWasmLocation } from 'brenlow';
+setWasmLocation('/assets/brenlow-core.wasm');
+const hotel = await createHotel();
+document.body.textContent = String(hotel.addBus('blue', 3n).roomOf(2n));
+JS
+"$esbuild" page.mjs --bundle --platform=browser --format=esm --outfile=bundle.js --log-level=error ||
+  fail "esbuild --bundle --platform=browser cannot bundle the package"
+if grep -q 'node:' bundle.js; then
+  fail "the browser bundle names a node: module"
+fi
+
 docblock '<!-- tsconfig -->' "$source/docs/web.md" >tsconfig.json
 [[ -s tsconfig.json ]] || fail "docs/web.md gives no TypeScript settings (marker <!-- tsconfig -->)"
 cat >typed.ts <<'TS'
@@ -89,6 +106,11 @@ const infinite: boolean = hotel.arrivals()[0].infinite;
 const steps = hotel.explainSeatRoom(fleet, 2n, 3n);
 const wrapped: boolean = steps[0].wrapped || steps.some((s) => s.wrapped);
 const bob: Arrival = hotel.addGuest({ id: 'bob' }); // the request's other fields default
+const checked: bigint = bob.checkedRoomOf(0n) + fleet.checkedSeatRoom(0n, 1n);
+const count: number = hotel.arrivalCount;
+const newest: Arrival = hotel.arrivalAt(-1);
+const firstSteps = hotel.explainWhoIsInRoom(room, { limit: 10 }).length;
+console.log(checked, count, newest, firstSteps);
 const saved: { index: number; label: string; size: string; infinite: boolean } = bob.toJSON();
 console.log(who, names, size, infinite, wrapped, saved, new OutOfMemoryError('x') instanceof Error);
 hotel.dispose();
@@ -106,4 +128,4 @@ for tsc in "${compilers[@]}"; do
     fail "$("$tsc" --version): the declarations accept a Number where a BigInt belongs"
   fi
 done
-echo "install ok: $(basename "$tarball") installed offline; the README's example prints what it shows as .mjs and .js; CommonJS loads it; its types check with the documented settings under TypeScript 5.9 and 7.0"
+echo "install ok: $(basename "$tarball") installed offline; the README's example prints what it shows as .mjs and .js; CommonJS loads it; esbuild bundles it for a browser; its types check with the documented settings under TypeScript 5.9 and 7.0"

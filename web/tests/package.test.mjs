@@ -369,7 +369,7 @@ test('a replay refused for want of memory throws, and frees what it built', asyn
     await assert.rejects(replay(record), { name: 'OutOfMemoryError', message: /the replay was refused/ });
   }
   const hotel = await create();
-  hotel.addBus('y'.repeat(400 << 10), 2n);
+  for (let i = 0; i < 6; ++i) hotel.addBus('y'.repeat(64 << 10), 2n);
   assert.equal((await replay('g:alice,b:blue:3')).arrivals()[2].roomOf(2n), 2n);
   hotel.dispose();
 });
@@ -668,14 +668,12 @@ test('strings travel through one block of module memory, never past its end', as
   admit(() => hotel.addBus('z'.repeat((64 << 10) - 1), 1n), ['z'.repeat((64 << 10) - 1)]);
   assert.equal(blocks.at(-1)[1], 64 << 10);
   assert.ok(!freed.includes(blocks.at(-1)[0]), 'kept');
-  admit(() => hotel.addBus('w'.repeat(100 << 10), 1n), ['w'.repeat(100 << 10)]);
+  admit(() => hotel.addBus('w'.repeat(64 << 10), 1n), ['w'.repeat(64 << 10)]);
   assert.equal(freed.at(-1), blocks.at(-1)[0], 'given back');
+  // A long label takes its own size, not three bytes a character.
+  admit(() => hotel.addBus('v'.repeat(64 << 10), 1n), ['v'.repeat(64 << 10)]);
+  assert.equal(blocks.at(-1)[1], (64 << 10) + 1);
   hotel.dispose();
-  // A long label takes its own size, not three bytes a character: 700 KiB, twice over in the
-  // hotel and on its way in, fit a module of 2 MiB.
-  const small = await smallModule()();
-  assert.equal(small.addBus('v'.repeat(700 << 10), 1n).label.length, (700 << 10) + 4);
-  small.dispose();
 });
 
 test('each string reaches the module whole, NUL and all, as the first admission or after a long one', async () => {
@@ -693,7 +691,7 @@ test('each string reaches the module whole, NUL and all, as the first admission 
     [(h) => h.addGuest({ id: 'a', kind: 'vm', vcpu: -1, memMB: 0 }), 'g:a:vm:-1:0'],
   ];
   for (const [admit, record] of cases) {
-    for (const before of [null, (h) => h.addBus('L'.repeat(70 << 10), 1n)]) {
+    for (const before of [null, (h) => h.addBus('L'.repeat(64 << 10), 1n)]) {
       const hotel = await create();
       before?.(hotel);
       admit(hotel);
@@ -830,16 +828,28 @@ test('memory refused to a label, and hotels freed for good', async () => {
   const createSmallHotel = smallModule();
   const hotel = await createSmallHotel();
   const bus = hotel.addBus('blue', 3n);
-  const before = [hotel.transforms(), bus.roomOf(1n), hotel.whoIsInRoom(2n)];
-  assert.throws(() => hotel.addBus('x'.repeat(3 << 20), 1n), OutOfMemoryError);
-  assert.throws(() => hotel.addGuest({ id: 'x'.repeat(3 << 20) }), OutOfMemoryError);
-  assert.deepEqual([hotel.transforms(), bus.roomOf(1n), hotel.whoIsInRoom(2n)], before);
+  // Labels of 64 KiB, the longest, until the module's 2 MiB are spent: the admission refused
+  // (a bus's, then a guest's) changes nothing.
+  for (const admit of [(l) => hotel.addBus(l, 1n), (l) => hotel.addGuest({ id: l })]) {
+    let refused = 0;
+    for (let i = 0; i < 40 && refused === 0; ++i) {
+      const before = [hotel.transforms(), bus.roomOf(1n), hotel.whoIsInRoom(2n), hotel.arrivalCount];
+      try {
+        admit('x'.repeat(64 << 10));
+      } catch (e) {
+        assert.ok(e instanceof OutOfMemoryError, String(e));
+        assert.deepEqual([hotel.transforms(), bus.roomOf(1n), hotel.whoIsInRoom(2n), hotel.arrivalCount], before);
+        ++refused;
+      }
+    }
+    assert.equal(refused, 1, 'memory ran out within 40 labels of 64 KiB');
+  }
   hotel.dispose();
-  // Each round holds 400 KiB twice (the label passed in and the hotel's own copy) in a 2 MiB
+  // Each round holds 384 KiB twice (the labels passed in and the hotel's own copies) in a 2 MiB
   // module: twenty rounds fit only if every hotel and every string passed in is freed.
   for (let round = 0; round < 20; ++round) {
     const h = await createSmallHotel();
-    h.addBus('y'.repeat(400 << 10), 2n);
+    for (let i = 0; i < 6; ++i) h.addBus('y'.repeat(64 << 10), 2n);
     h.dispose();
   }
 });
@@ -921,4 +931,112 @@ test('an allocation the module refuses is an OutOfMemoryError, and the hotel is 
   twice.dispose();
   twice.dispose();
   assert.equal(frees, 1);
+});
+
+test('every label an admission takes saves and loads back; a longer one is refused, naming it', async () => {
+  const hotel = await createHotel();
+  const longest = 'é'.repeat(32768); // 65536 bytes in UTF-8, the most a label may take
+  const cases = [
+    [(label) => hotel.addBus(label, 3n), 'label'],
+    [(label) => hotel.addInfiniteBus(label), 'label'],
+    [(label) => hotel.addInfiniteBuses(label), 'label'],
+    [(label) => hotel.addGuest({ id: label }), 'request.id'],
+    [(label) => hotel.addGuest({ id: 'g', kind: label, vcpu: 1 }), 'request.kind'],
+  ];
+  for (const [admit, name] of cases) {
+    admit(longest);
+    const before = hotel.arrivalCount;
+    for (const over of [`${longest}x`, 'x'.repeat(65537)]) {
+      assert.throws(() => admit(over), { name: 'RangeError', message: new RegExp(`^${name.replace('.', '\\.')} must be at most 65536 bytes in UTF-8 .*, not 6553[78]$`) });
+    }
+    assert.equal(hotel.arrivalCount, before, `${name}: nothing admitted`);
+  }
+  const back = await loadHotel(hotel.save());
+  assert.equal(back.record(), hotel.record());
+  back.dispose();
+  hotel.dispose();
+});
+
+test('checked answers refuse a room that wrapped past 2^64, as in C++', async () => {
+  const { hotel, bus, ghosts, fleet } = await readmeHotel();
+  assert.equal(ghosts.checkedRoomOf(5n), ghosts.roomOf(5n));
+  assert.equal(fleet.checkedSeatRoom(2n, 3n), 37n);
+  const refused = [
+    [() => ghosts.checkedRoomOf(TOP), /^inf-bus:ghost: the room of member 9223372036854775808n passed 2n \*\* 64n and wrapped to \d+n, which is not this member's$/],
+    [() => bus.checkedRoomOf(3n), /^member must be below bus:blue's size, 3n/],
+    [() => fleet.checkedSeatRoom(1n << 32n, 0n), /^inf-buses:fleet: bus 4294967296n, seat 0n: the fold of \(bus, seat\) into one member passed 2n \*\* 64n and wrapped$/],
+    [() => fleet.checkedSeatRoom((1n << 31n) - 1n, 1n << 31n), /^inf-buses:fleet: bus 2147483647n, seat 2147483648n \(member 9223372036854775808n\): the room passed 2n \*\* 64n and wrapped/],
+  ];
+  for (const [ask, message] of refused) {
+    assert.throws(ask, { name: 'RangeError', message });
+  }
+  hotel.dispose();
+});
+
+test('nothing reachable from a hotel or its arrivals hands out the module', async () => {
+  const { hotel, alice, fleet } = await readmeHotel();
+  const isModule = (value) => value !== null && typeof value === 'object' && ('_malloc' in value || 'HEAPU8' in value);
+  for (const handle of [hotel, alice, fleet, hotel.occupant(0n)]) {
+    for (let o = handle; o !== null && o !== Object.prototype; o = Object.getPrototypeOf(o)) {
+      for (const key of Reflect.ownKeys(o)) {
+        const got = Object.getOwnPropertyDescriptor(o, key);
+        const value = got.get ? got.get.call(handle) : got.value;
+        assert.ok(!isModule(value), `${String(key)} of ${handle.constructor.name}`);
+        if (value && typeof value === 'object') {
+          for (const inner of Object.values(value)) assert.ok(!isModule(inner), `${String(key)}'s fields`);
+        }
+      }
+    }
+  }
+  assert.equal('state' in alice, false);
+  hotel.dispose();
+});
+
+test('arrivals are counted and read one at a time, without copying the list', async () => {
+  const { hotel, alice, fleet } = await readmeHotel();
+  assert.equal(hotel.arrivalCount, 5);
+  assert.equal(hotel.arrivalAt(1), alice);
+  assert.equal(hotel.arrivalAt(-1), fleet);
+  assert.equal(hotel.arrivalAt(-5), hotel.arrivals()[0]);
+  for (const index of [5, -6]) {
+    assert.throws(() => hotel.arrivalAt(index), { name: 'RangeError', message: `index must be from -5 to 4 (the hotel's 5 arrivals), not ${index}` });
+  }
+  assert.throws(() => hotel.arrivalAt(1.5), { name: 'TypeError' });
+  // Finding by label asks the hotel's own index, as Hotel::Find.
+  assert.equal(hotel.arrival('guest:alice'), alice);
+  hotel.dispose();
+});
+
+test('explanations can be limited to their first steps', async () => {
+  const hotel = await createHotel();
+  const first = hotel.addBus('first', 1n);
+  for (let i = 0; i < 200; ++i) hotel.addGuest({ id: `g${i}` });
+  const whole = hotel.explainRoomOf(first, 0n);
+  assert.equal(whole.length, 201);
+  for (const limit of [0, 1, 7, 201, 1000, Infinity]) {
+    assert.deepEqual(hotel.explainRoomOf(first, 0n, { limit }), whole.slice(0, Math.min(limit, whole.length)), `limit ${limit}`);
+  }
+  const undone = hotel.explainWhoIsInRoom(200n);
+  assert.equal(undone.length, 201);
+  assert.deepEqual(hotel.explainWhoIsInRoom(200n, { limit: 3 }), undone.slice(0, 3));
+  for (const limit of [-1, 1.5, NaN, '3']) {
+    assert.throws(() => hotel.explainWhoIsInRoom(0n, { limit }), { name: 'RangeError' }, String(limit));
+  }
+  assert.throws(() => hotel.explainWhoIsInRoom(0n, null), { name: 'TypeError' });
+  hotel.dispose();
+});
+
+test('a module that failed to load is loaded again at the next call', async () => {
+  let attempts = 0;
+  const create = makeCreateHotel(async () => {
+    ++attempts;
+    if (attempts === 1) throw new Error('the network went away');
+    return createCore({ wasmBinary: smallBinary });
+  });
+  await assert.rejects(create(), /the network went away/);
+  const hotel = await create();
+  assert.equal(hotel.addBus('blue', 3n).roomOf(2n), 2n);
+  hotel.dispose();
+  (await create()).dispose();
+  assert.equal(attempts, 2, 'loaded again once after the failure, then shared');
 });

@@ -102,6 +102,8 @@ class BRENLOW_EXPORT Arrival {
   // Every step of RoomOf(member), the seating first: 1 + t moves, t the admissions after this
   // one. O(t); allocates (std::bad_alloc).
   std::vector<Move> Trace(std::uint64_t member) const;
+  // Its first `limit` steps only (all of them when there are fewer): O(limit).
+  std::vector<Move> Trace(std::uint64_t member, std::size_t limit) const;
 
   std::size_t idx() const noexcept { return idx_; }
   const Placer& placer() const noexcept;

@@ -75,6 +75,12 @@ class WriterFirstLock {
 // readers that keep overlapping cannot hold an admission off; a plain reader-writer lock need
 // not (glibc's, behind std::shared_mutex, lets readers in while a writer waits). Owns its hotel;
 // neither copyable nor movable (threads refer to it).
+//
+// Neither call nests: read() or write() from inside f, on the same SharedHotel, may deadlock
+// (an inner read() waits behind a writer that waits for the outer one; an inner write() waits
+// for itself). Inside write(), admissions keep every arrival and label where it is, so what
+// earlier reads handed out stays valid; replacing the hotel (assigning Hotel::Load's, say) ends
+// the old hotel's contents, and with them every reference, label and Occupant read from it.
 class SharedHotel {
  public:
   // Shares `hotel` (by default a new one).

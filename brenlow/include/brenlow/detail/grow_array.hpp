@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <new>
 #include <type_traits>
@@ -74,8 +75,13 @@ class GrowArray {
   static constexpr std::size_t kOnHeap = pages::kGranule;
 
   GrowArray() noexcept = default;
+  // An array that reserves `firstReservation` bytes of address space when it first leaves the
+  // heap (kFirstReservation by default): a small one makes it move soon, as the tests need.
+  explicit GrowArray(std::size_t firstReservation) noexcept
+      : firstReservation_(roundUp(std::max(firstReservation, pages::kGranule))) {}
   GrowArray(const GrowArray& other) : GrowArray() {
     reserve(other.size_);
+    prefaultFor(other.size_);
     if (other.size_ != 0) {
       std::memcpy(static_cast<void*>(data_), other.data_, other.size_ * sizeof(T));
     }
@@ -105,6 +111,7 @@ class GrowArray {
     std::swap(reserved_, other.reserved_);
     std::swap(committed_, other.committed_);
     std::swap(faulted_, other.faulted_);
+    std::swap(firstReservation_, other.firstReservation_);
   }
 
   std::size_t size() const noexcept { return size_; }
@@ -133,6 +140,17 @@ class GrowArray {
     }
   }
 
+  // Faults in, in one request to the system, the pages that the first `n` elements (at most
+  // capacity()) take: for a caller about to fill them all at once (a copy, a file read back),
+  // cheaper than faulting them in one by one as they are written. A hint: nothing else changes.
+  void prefaultFor(std::size_t n) noexcept {
+    const std::size_t to = std::min(committed_, roundUp(n * sizeof(T)));
+    if (reserved_ != 0 && faulted_ < to) {
+      pages::prefault(data_, faulted_, to);
+      faulted_ = to;
+    }
+  }
+
   // Appends x; room was made first (size() < capacity()).
   void push_back(const T& x) noexcept {
     data_[size_++] = x;
@@ -149,7 +167,14 @@ class GrowArray {
   std::size_t mappedBytes() const noexcept { return committed_; }
 
  private:
-  static constexpr std::size_t kMaxElements = (std::size_t{1} << 46U) / sizeof(T);
+  // Beyond any memory, and small enough that its size in bytes cannot overflow.
+  static constexpr std::size_t kMaxElements =
+      (std::numeric_limits<std::size_t>::max() >> 2U) / sizeof(T);
+  // Address space an array takes when it first leaves the heap: 4 GiB, 2^28 elements of 16
+  // bytes. Only arrays past kOnHeap take one, so a hotel of 10^7 admissions reserves about 15.
+  // (Where pages are available, size_t has 64 bits.)
+  static constexpr std::size_t kFirstReservation =
+      std::size_t{1} << (std::numeric_limits<std::size_t>::digits >= 64 ? 32U : 16U);
 
   static std::size_t roundUp(std::size_t bytes) noexcept {
     return (bytes + pages::kGranule - 1) / pages::kGranule * pages::kGranule;
@@ -171,12 +196,19 @@ class GrowArray {
     // Commit twice what is asked (a vector's doubling, but without the copy) in whole granules.
     const std::size_t want = roundUp(std::max(bytes, 2 * capacity_ * sizeof(T)));
     if (reserved_ == 0) {
-      // The first reservation: a generous multiple of what the array holds, so that it is
-      // seldom outgrown, and never less than 64 MiB of address space.
-      const std::size_t space = roundUp(std::max(want * 16, std::size_t{64} << 20U));
-      void* const region = pages::reserve(space);
+      // The first reservation: kFirstReservation of address space, so that moving (whose cost
+      // grows with what is committed) waits for arrays of hundreds of millions of elements.
+      // Where the system refuses that much (a limit on address space), twice what is needed;
+      // where it refuses that too, the heap, as before.
+      std::size_t space = std::max(firstReservation_, roundUp(2 * want));
+      void* region = pages::reserve(space);
       if (region == nullptr) {
-        throw std::bad_alloc();
+        space = roundUp(2 * want);
+        region = pages::reserve(space);
+      }
+      if (region == nullptr) {
+        growOnHeap(bytes / sizeof(T));
+        return;
       }
       if (!pages::commit(region, 0, want)) {
         pages::release(region, space, 0);
@@ -198,7 +230,7 @@ class GrowArray {
     void* region = data_;
     std::size_t space = reserved_;
     if (want > reserved_) {
-      space = roundUp(std::max(want, 4 * reserved_));
+      space = roundUp(std::max(want, 16 * reserved_));
       region = pages::enlarge(data_, reserved_, committed_, space);
       if (region == nullptr) {
         throw std::bad_alloc();
@@ -240,6 +272,7 @@ class GrowArray {
   std::size_t reserved_ = 0;   // bytes of address space, when mapped; 0 on the heap
   std::size_t committed_ = 0;  // bytes from the start made usable, when mapped
   std::size_t faulted_ = 0;    // bytes from the start faulted in ahead of use, when mapped
+  std::size_t firstReservation_ = kFirstReservation;
 };
 
 }  // namespace brenlow::detail

@@ -88,8 +88,9 @@ class BRENLOW_EXPORT StackIndex {
   static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
   void push(Renumbering step);
-  // Room for `n` entries in all, so that pushing up to n copies nothing. Allocates
-  // (std::bad_alloc; the index answers as before, with spare capacity perhaps added).
+  // Room for `n` entries in all, so that pushing up to n copies nothing, its pages faulted in
+  // ahead (for a caller that pushes them all at once). Allocates (std::bad_alloc; the index
+  // answers as before, with spare capacity perhaps added).
   void reserve(std::size_t n);
   std::size_t size() const noexcept { return prefix_.size(); }
 
