@@ -147,7 +147,7 @@ shown=$(block "<!-- example: examples/hello/hello.cpp -->")
 quietly cmake -S "$source/examples/hello" -B "$scratch/hello" "${generator[@]}" \
   -DCMAKE_PREFIX_PATH="$prefix" || fail "the README's example does not configure"
 quietly cmake --build "$scratch/hello" || fail "the README's example does not build"
-printed=$("$scratch/hello/hello")
+printed=$(cd "$scratch" && "$scratch/hello/hello")  # it keeps ledger.brl where it runs
 [[ "$printed" == "$(block "<!-- output: examples/hello -->")" ]] ||
   fail $'the README shows another output than examples/hello prints:\n'"$(diff <(block "<!-- output: examples/hello -->") <(echo "$printed"))"
 

@@ -28,10 +28,8 @@ int main() {
     std::printf("room %" PRIu64 ": %s\n", room,
                 (std::ostringstream() << hotel.WhoIsInRoom(room)).str().c_str());
   }
-  // A file that cannot load as another hotel: Load gives this one back, or throws.
-  std::stringstream file;
-  hotel.Save(file);
-  const brenlow::Hotel copy = brenlow::Hotel::Load(file);
-  std::printf("%sghost, member 5: room %" PRIu64 "\n", file.str().c_str(),
-              copy.Find("inf-bus:ghost")->RoomOf(5));
+  // Kept in a file that is replaced whole or not at all, and never loads as another hotel.
+  hotel.SaveFile("ledger.brl");
+  const brenlow::Hotel copy = brenlow::Hotel::LoadFile("ledger.brl");
+  std::printf("ghost, member 5: room %" PRIu64 "\n", copy.Find("inf-bus:ghost")->RoomOf(5));
 }

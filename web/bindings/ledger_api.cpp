@@ -295,13 +295,22 @@ EMSCRIPTEN_KEEPALIVE std::uint32_t brenlow_max_label_bytes() {
   return static_cast<std::uint32_t>(brenlow::kMaxLabelBytes);
 }
 
-// The newest arrival labelled `label` (Hotel::Find), or -1; -1 too for a null pointer.
+// The newest arrival labelled `label`, or -1; -1 too for a null pointer. A search from the
+// newest down, in the module (a few milliseconds at 10^6 arrivals, where reading every label
+// into JavaScript took most of a second): Hotel::Find's index would keep its answers in O(1),
+// but its hash table would add a tenth to the module.
 EMSCRIPTEN_KEEPALIVE std::int32_t brenlow_find(const Session* s, const char* label) {
   if (label == nullptr) {
     return -1;
   }
-  const brenlow::Arrival* found = s->hotel.Find(label);
-  return found == nullptr ? -1 : static_cast<std::int32_t>(found->idx());
+  const std::string_view wanted(label);
+  const auto& arrivals = s->hotel.Arrivals();
+  for (std::size_t i = arrivals.size(); i-- > 0;) {
+    if (arrivals[i].Label() == wanted) {
+      return static_cast<std::int32_t>(i);
+    }
+  }
+  return -1;
 }
 
 // Writes the room of seat `seat` of bus `bus` of fleet `arrival` to the answer.

@@ -618,13 +618,13 @@ export class Hotel {
     return found;
   }
 
-  /** The newest arrival labelled `label` (for example 'bus:blue'): O(1) on average. */
+  /** The newest arrival labelled `label` (for example 'bus:blue'), searched in the module. */
   arrival(label) {
     text(label, 'label');
     const state = this.#state;
     const session = state.live();
     const arrivals = state.arrivals;
-    // The hotel's own index of labels, built on the first call.
+    // Searched from the newest down in the module, where the labels are.
     const find = (full) => state.core._brenlow_find(session, state.put1('the label', 'label', full));
     const index = find(label);
     state.shrink();

@@ -30,7 +30,8 @@ export function occupants(hotel, window) {
 
 /**
  * The view over #grid and #legend. `onAsk(room)` is called when a person asks who is in
- * a room, `onMove(window, room)` when they move to another window (room: the one to focus there).
+ * a room, `onMove(room, focus)` when they move to a room outside the window (room: the one moved
+ * toward, which decides the window; focus: the one to focus there).
  */
 export function createRooms({ onAsk, onMove, reducedMotion }) {
   const grid = $('grid');

@@ -147,6 +147,7 @@ try {
     assert.match(await cell(page, '18446744073709551615'), /^Room 18446744073709551615: /);
     assert.equal(await page.$$eval('.cell', (c) => c.length), 64);
     await page.click('#window-previous');
+    await settled(page); // the click may wait behind the admission's motion
     assert.equal(await page.$eval('#window-start', (e) => e.value), '18446744073709551488');
   });
 

@@ -1002,7 +1002,7 @@ test('arrivals are counted and read one at a time, without copying the list', as
     assert.throws(() => hotel.arrivalAt(index), { name: 'RangeError', message: `index must be from -5 to 4 (the hotel's 5 arrivals), not ${index}` });
   }
   assert.throws(() => hotel.arrivalAt(1.5), { name: 'TypeError' });
-  // Finding by label asks the hotel's own index, as Hotel::Find.
+  // Finding by label searches the module, newest first.
   assert.equal(hotel.arrival('guest:alice'), alice);
   hotel.dispose();
 });
