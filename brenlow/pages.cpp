@@ -1,5 +1,6 @@
 // Address space for the arrays that grow without copying (detail/grow_array.hpp): reserved
 // without access, committed as the arrays grow, faulted in ahead of use, and moved by remapping.
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 
@@ -21,9 +22,108 @@ std::size_t committedBytes() noexcept {
 
 #if defined(__linux__)
 
+namespace {
+
+// Regions given back lately, kept with their pages (at most kKeptRegions of them, and
+// kKeptBytes of pages in all), so that a hotel made after another was dropped (a copy made
+// again and again, say) finds its pages there instead of faulting each one in anew. A kept
+// region has no access, as a new one: its pages stay in memory, out of reach, until commit.
+struct Kept {
+  void* region = nullptr;
+  std::size_t bytes = 0;
+  std::size_t used = 0;  // the bytes from its start that were committed, and may hold pages
+};
+constexpr std::size_t kKeptRegions = 16;
+constexpr std::size_t kKeptBytes = std::size_t{256} << 20U;
+
+class KeptRegions {
+ public:
+  // A kept region of exactly `bytes`, the one with most pages, or null.
+  void* take(std::size_t bytes) noexcept {
+    const Lock lock(busy_);
+    std::size_t best = count_;
+    for (std::size_t i = 0; i < count_; ++i) {
+      if (kept_[i].bytes == bytes && (best == count_ || kept_[i].used > kept_[best].used)) {
+        best = i;
+      }
+    }
+    if (best == count_) {
+      return nullptr;
+    }
+    void* const region = kept_[best].region;
+    held_ -= kept_[best].used;
+    std::move(kept_ + best + 1, kept_ + count_, kept_ + best);  // the rest stay oldest first
+    --count_;
+    return region;
+  }
+
+  // Keeps the region (true), giving back the oldest kept ones to make room; false for one
+  // larger than all the room there is, which the caller gives back itself.
+  bool keep(void* region, std::size_t bytes, std::size_t used) noexcept {
+    if (used > kKeptBytes) {
+      return false;
+    }
+    // Out of reach until taken again: a stray pointer into a dropped hotel faults, as it would
+    // had the region been unmapped.
+    if (::mprotect(region, used, PROT_NONE) != 0) {
+      return false;
+    }
+    Kept evicted[kKeptRegions];
+    std::size_t evictions = 0;
+    {
+      const Lock lock(busy_);
+      while (count_ == kKeptRegions || held_ + used > kKeptBytes) {
+        evicted[evictions++] = kept_[0];
+        held_ -= kept_[0].used;
+        std::move(kept_ + 1, kept_ + count_, kept_);
+        --count_;
+      }
+      kept_[count_++] = {region, bytes, used};
+      held_ += used;
+    }
+    for (std::size_t i = 0; i < evictions; ++i) {
+      static_cast<void>(::munmap(evicted[i].region, evicted[i].bytes));
+    }
+    return true;
+  }
+
+ private:
+  // A lock that is never destroyed (nor is anything here): a hotel that outlives the others at
+  // the program's end may still give its regions back. Held for a few instructions at a time.
+  class Lock {
+   public:
+    explicit Lock(std::atomic_flag& busy) noexcept : busy_(busy) {
+      while (busy_.test_and_set(std::memory_order_acquire)) {
+      }
+    }
+    Lock(const Lock&) = delete;
+    Lock& operator=(const Lock&) = delete;
+    ~Lock() { busy_.clear(std::memory_order_release); }
+
+   private:
+    std::atomic_flag& busy_;
+  };
+
+  std::atomic_flag busy_;
+  Kept kept_[kKeptRegions];
+  std::size_t count_ = 0;
+  std::size_t held_ = 0;
+};
+
+constinit KeptRegions kept;  // trivially destroyed: usable until the program's very end
+
+KeptRegions& keptRegions() noexcept {
+  return kept;
+}
+
+}  // namespace
+
 void* reserve(std::size_t bytes) noexcept {
   if constexpr (!kAvailable) {
     return nullptr;
+  }
+  if (void* const kept = keptRegions().take(bytes)) {
+    return kept;
   }
   // No access and no commitment: only address space, until commit.
   void* const region =
@@ -81,8 +181,10 @@ void* enlarge(void* region, std::size_t bytes, std::size_t committed, std::size_
 }
 
 void release(void* region, std::size_t bytes, std::size_t used) noexcept {
-  static_cast<void>(::munmap(region, bytes));
   committed.fetch_sub(used, std::memory_order_relaxed);
+  if (!keptRegions().keep(region, bytes, used)) {
+    static_cast<void>(::munmap(region, bytes));
+  }
 }
 
 #else

@@ -71,5 +71,29 @@ TEST(GrowArray, SmallArraysTakeNoPages) {
   EXPECT_EQ(array.mappedBytes() > 0, pages::kAvailable);
 }
 
+// An array's pages, given back, serve the next array of the same reservation: a copy made
+// again and again finds its pages in place rather than faulting them in anew. What is
+// committed is counted while an array holds it, and no longer after.
+TEST(GrowArray, PagesGivenBackServeTheNextArray) {
+  if (!pages::kAvailable) {
+    GTEST_SKIP() << "no pages here: arrays stay on the heap";
+  }
+  constexpr std::size_t kReservation = std::size_t{3} << 20U;  // a size no other test reserves
+  const std::size_t before = pages::committedBytes();
+  const void* first = nullptr;
+  for (int round = 0; round < 3; ++round) {
+    GrowArray<std::uint64_t> array(kReservation);
+    array.reserve(std::size_t{1} << 17U);  // 1 MiB: past the heap
+    for (std::size_t i = 0; i < array.capacity(); ++i) {
+      array.push_back(i);
+    }
+    EXPECT_EQ(pages::committedBytes() - before, array.mappedBytes());
+    first = round == 0 ? array.data() : first;
+    EXPECT_EQ(array.data(), first) << "round " << round << " reserved afresh";
+    EXPECT_EQ(array[12345], 12345U);
+  }
+  EXPECT_EQ(pages::committedBytes(), before);
+}
+
 }  // namespace
 }  // namespace brenlow::detail
