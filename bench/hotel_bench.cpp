@@ -104,7 +104,7 @@ struct UserHotel {
   void copyLabels() {
     const auto& arrivals = hotel.Arrivals();
     for (std::size_t i = labels.size(); i < arrivals.size(); ++i) {
-      labels.push_back(arrivals[i].Label());
+      labels.emplace_back(arrivals[i].Label());
     }
   }
   // A random member of a random party that has one, as (party, member).

@@ -36,8 +36,13 @@ void checkLength(const char* call, const char* what, std::string_view text) {
 }  // namespace
 
 Arrival::Arrival(detail::ArrivalKey /*key*/, const detail::Ledger& ledger, PartyKind kind,
-                 std::string label, std::int64_t size, std::size_t idx)
-    : label_(std::move(label)), size_(size), idx_(idx), ledger_(&ledger), kind_(kind) {
+                 std::string_view label, std::int64_t size, std::size_t idx)
+    : label_(label.data()),
+      labelSize_(label.size()),
+      size_(size),
+      idx_(idx),
+      ledger_(&ledger),
+      kind_(kind) {
   // Nothing below throws: the members' constructors only store a number.
   switch (kind) {
     case PartyKind::FoundingResidents:
@@ -98,7 +103,7 @@ std::optional<Request> Arrival::GuestRequest() const {
   if (kind_ != PartyKind::Guest) {
     return std::nullopt;
   }
-  Request req{label_.substr(labelPrefix(kind_).size()), {}, 0, 0};
+  Request req{std::string(Label().substr(labelPrefix(kind_).size())), {}, 0, 0};
   const auto& filed = ledger_->filed;
   const auto found =
       std::lower_bound(filed.begin(), filed.end(), idx_,
@@ -114,14 +119,14 @@ std::optional<Request> Arrival::GuestRequest() const {
 std::uint64_t Arrival::CheckedRoomOf(std::uint64_t member) const {
   const std::optional<std::uint64_t> members = Members();
   if (members && member >= *members) {
-    throw std::out_of_range(*members == 0
-                                ? label_ + " has no members, so no member " + u64(member)
-                                : label_ + " has " + u64(*members) + " members (0 to " +
-                                      u64(*members - 1) + "), so no member " + u64(member));
+    throw std::out_of_range(
+        *members == 0 ? std::string(Label()) + " has no members, so no member " + u64(member)
+                      : std::string(Label()) + " has " + u64(*members) + " members (0 to " +
+                            u64(*members - 1) + "), so no member " + u64(member));
   }
   const Placement where = Where(member);
   if (where.Wrapped) {
-    throw std::overflow_error(label_ + ": the room of member " + u64(member) +
+    throw std::overflow_error(std::string(Label()) + ": the room of member " + u64(member) +
                               " passed 2^64 and wrapped to " + u64(where.Room) +
                               ", which is not this member's");
   }
@@ -168,10 +173,11 @@ std::vector<Move> Arrival::Trace(std::uint64_t member, std::size_t limit) const 
 
 std::uint64_t InfiniteBuses::CheckedSeatRoom(std::uint64_t bus, std::uint64_t seat) const {
   if (arr_->Kind() != PartyKind::InfiniteBuses) {
-    throw std::invalid_argument(arr_->Label() +
+    throw std::invalid_argument(std::string(arr_->Label()) +
                                 " is not a fleet: no (bus, seat) names one of its members");
   }
-  const std::string seated = arr_->Label() + ": bus " + u64(bus) + ", seat " + u64(seat);
+  const std::string seated =
+      std::string(arr_->Label()) + ": bus " + u64(bus) + ", seat " + u64(seat);
   if (cantorWraps(bus, seat)) {
     throw std::overflow_error(seated +
                               ": the fold of (bus, seat) into one member passed 2^64 and wrapped");
@@ -255,9 +261,13 @@ Hotel Hotel::Clone() const {
   to->index = from.index;
   to->filed = from.filed;
   to->parties.reserve(from.parties.size());
+  to->parties.prefaultFor(from.parties.size());
+  to->arrivals.reserve(from.arrivals.size());
   for (const Arrival& a : from.arrivals) {
-    const Arrival& copy = to->arrivals.emplace_back(detail::ArrivalKey{}, *to, a.Kind(), a.Label(),
-                                                    a.Size(), a.idx());
+    to->labels.reserveFor(a.Label().size());
+    to->arrivals.reserveOne();
+    const Arrival& copy = to->arrivals.emplace_back(
+        detail::ArrivalKey{}, *to, a.Kind(), to->labels.add({}, a.Label()), a.Size(), a.idx());
     addParty(*to, copy);
   }
   return Hotel(std::move(to));
@@ -287,8 +297,8 @@ const Arrival& Hotel::admit(PartyKind kind, std::string_view name, std::int64_t 
   // leaves the lists and the index exactly as they were. parties makes room first (for both of
   // the founding residents' places when it is empty), so that addParty cannot throw.
   detail::Ledger& ledger = own();
-  std::string label(labelPrefix(kind));
-  label += name;
+  const std::string_view prefix = labelPrefix(kind);
+  ledger.labels.reserveFor(prefix.size() + name.size());
   // Making room may move the arrays the queries read, also when a later step throws: the copy
   // of where they are is refreshed on every way out.
   class Refresh {
@@ -302,12 +312,17 @@ const Arrival& Hotel::admit(PartyKind kind, std::string_view name, std::int64_t 
     Hotel& hotel_;
   } refreshOnExit(*this);
   roomForOneMore(ledger.parties);
-  const Arrival& admitted = ledger.arrivals.emplace_back(
-      detail::ArrivalKey{}, ledger, kind, std::move(label), size, ledger.arrivals.size());
+  ledger.arrivals.reserveOne();
+  // Nothing above changed what the hotel holds, only its room; the label and the arrival
+  // below are taken back if the index cannot follow.
+  const std::string_view label = ledger.labels.add(prefix, name);
+  const Arrival& admitted = ledger.arrivals.emplace_back(detail::ArrivalKey{}, ledger, kind, label,
+                                                         size, ledger.arrivals.size());
   try {
     ledger.index.push(step);
   } catch (...) {
     ledger.arrivals.pop_back();
+    ledger.labels.removeLast(label.size());
     throw;
   }
   addParty(ledger, admitted);

@@ -13,11 +13,11 @@
 namespace brenlow::detail::pages {
 
 namespace {
-std::atomic<std::size_t> committed{0};
+std::atomic<std::size_t> committedTotal{0};
 }  // namespace
 
 std::size_t committedBytes() noexcept {
-  return committed.load(std::memory_order_relaxed);
+  return committedTotal.load(std::memory_order_relaxed);
 }
 
 #if defined(__linux__)
@@ -110,10 +110,10 @@ class KeptRegions {
   std::size_t held_ = 0;
 };
 
-constinit KeptRegions kept;  // trivially destroyed: usable until the program's very end
+constinit KeptRegions keptStore;  // trivially destroyed: usable until the program's very end
 
 KeptRegions& keptRegions() noexcept {
-  return kept;
+  return keptStore;
 }
 
 }  // namespace
@@ -148,7 +148,7 @@ bool commit(void* region, std::size_t from, std::size_t to) noexcept {
   if (::mprotect(static_cast<char*>(region) + from, to - from, PROT_READ | PROT_WRITE) != 0) {
     return false;
   }
-  committed.fetch_add(to - from, std::memory_order_relaxed);
+  committedTotal.fetch_add(to - from, std::memory_order_relaxed);
   return true;
 }
 
@@ -181,7 +181,7 @@ void* enlarge(void* region, std::size_t bytes, std::size_t committed, std::size_
 }
 
 void release(void* region, std::size_t bytes, std::size_t used) noexcept {
-  committed.fetch_sub(used, std::memory_order_relaxed);
+  committedTotal.fetch_sub(used, std::memory_order_relaxed);
   if (!keptRegions().keep(region, bytes, used)) {
     static_cast<void>(::munmap(region, bytes));
   }

@@ -144,7 +144,9 @@ void runWalkthrough(std::FILE* out) {
       std::fprintf(out, "  [%zu] %-22s  founding residents\n", i, name.c_str());
       continue;
     }
-    std::fprintf(out, "  [%zu] %-22s  admitted %s\n", i, name.c_str(), arrivals[i].Label().c_str());
+    const std::string_view label = arrivals[i].Label();
+    std::fprintf(out, "  [%zu] %-22s  admitted %.*s\n", i, name.c_str(),
+                 static_cast<int>(label.size()), label.data());
   }
 
   section(out, "Proof: no eviction, no collision, still full");

@@ -64,6 +64,7 @@ include/brenlow/stable_list.hpp
 include/brenlow/detail/arrival_parts.hpp
 include/brenlow/detail/grow_array.hpp
 include/brenlow/detail/hotel_inline.hpp
+include/brenlow/detail/label_pool.hpp
 include/brenlow/detail/ledger.hpp
 include/brenlow/detail/stack_index.hpp
 include/brenlow/transform.hpp

@@ -82,7 +82,7 @@ TEST(CheckedRoomOf, AnswersOnlyTheMembersOwnRoom) {
       {&ghost, kQuarter - 1, kMax - 1},
   };
   for (const Sound& c : sound) {
-    SCOPED_TRACE(c.party->Label() + " member " + std::to_string(c.member));
+    SCOPED_TRACE(std::string(c.party->Label()) + " member " + std::to_string(c.member));
     EXPECT_EQ(c.party->CheckedRoomOf(c.member), c.room);
     EXPECT_EQ(h.WhoIsInRoom(c.room), (Occupant{c.party->Label(), c.member, c.party->idx()}));
   }
@@ -152,8 +152,9 @@ TEST(CheckedRoomOf, AFleetsHandleOnAnotherPartyIsRefused) {
       static_cast<void>(InfiniteBuses(*party).CheckedSeatRoom(0, 1));
       ADD_FAILURE() << party->Label() << ": not refused";
     } catch (const std::invalid_argument& e) {
-      EXPECT_EQ(std::string_view(e.what()),
-                party->Label() + " is not a fleet: no (bus, seat) names one of its members");
+      EXPECT_EQ(
+          std::string_view(e.what()),
+          std::string(party->Label()) + " is not a fleet: no (bus, seat) names one of its members");
     }
   }
   EXPECT_EQ(InfiniteBuses(h.Arrivals()[3]).CheckedSeatRoom(0, 1), 5U);

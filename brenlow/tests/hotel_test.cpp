@@ -181,12 +181,12 @@ TEST(WalkthroughLedger, EveryRoomInARangeHasOneOccupantWhoLivesThere) {
 TEST(Ledger, ReferencesSurviveGrowth) {
   Hotel h = Hotel::New();
   const Arrival& first = h.AddBus("first", 2);
-  const std::string* label = &first.Label();
+  const char* label = first.Label().data();
   for (int i = 0; i < 5000; ++i) {
     h.AddGuest(Request{std::to_string(i), "vm", 1, 1});
   }
   EXPECT_EQ(&h.Arrivals()[1], &first);
-  EXPECT_EQ(&first.Label(), label);
+  EXPECT_EQ(first.Label().data(), label);
   EXPECT_EQ(first.RoomOf(1), 5001U) << "pushed up by one for each later guest";
   EXPECT_EQ(show(h.WhoIsInRoom(5001)), "bus:first#1");
   EXPECT_EQ(show(h.WhoIsInRoom(4999)), "guest:0#0");

@@ -193,7 +193,7 @@ Verdict ScriptedHotel::checkMember(std::size_t party, std::uint64_t member,
                                    std::string& why) const {
   const Arrival& arrival = hotel_.Arrivals()[party];
   const std::uint64_t room = arrival.RoomOf(member);
-  const auto who = [&] { return arrival.Label() + "#" + std::to_string(member); };
+  const auto who = [&] { return std::string(arrival.Label()) + "#" + std::to_string(member); };
   if (const std::uint64_t walked = walkRoomOf(hotel_, party, member); room != walked) {
     why = "RoomOf(" + who() + ") = " + std::to_string(room) + ", the walk says " +
           std::to_string(walked);

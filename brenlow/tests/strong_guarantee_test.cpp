@@ -246,7 +246,7 @@ TEST(StrongGuarantee, FindAnswersRightWhateverMemoryItsIndexIsRefused) {
   for (std::size_t i = 1; i <= 30; ++i) {
     admitNumber(h, i);
   }
-  const std::string label = h.Arrivals()[17].Label();
+  const std::string label(h.Arrivals()[17].Label());
   // The first Find, its index refused: it searches instead.
   fa::failAllocationNumber(0);
   EXPECT_EQ(h.Find(label), &h.Arrivals()[17]);
@@ -395,7 +395,7 @@ TEST(StrongGuarantee, AnArrayThatOutgrowsItsReservationIsWholeOrNothing) {
   while (array.size() < array.capacity()) {
     array.push_back(array.size() * 0x9E3779B97F4A7C15ULL);
   }
-  const auto intact = [&array, kFirst] {
+  const auto intact = [&array] {
     ASSERT_EQ(array.size(), kFirst / 8);
     for (std::size_t i = 0; i < array.size(); i += 4099) {
       ASSERT_EQ(array[i], i * 0x9E3779B97F4A7C15ULL) << i;

@@ -263,7 +263,7 @@ EMSCRIPTEN_KEEPALIVE std::uint32_t brenlow_arrivals(const Session* s) {
 }
 
 EMSCRIPTEN_KEEPALIVE const char* brenlow_label(const Session* s, std::uint32_t arrival) {
-  return s->hotel.Arrivals()[arrival].Label().c_str();
+  return s->hotel.Arrivals()[arrival].Label().data();  // followed by a NUL
 }
 
 EMSCRIPTEN_KEEPALIVE std::int64_t brenlow_size(const Session* s, std::uint32_t arrival) {

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "brenlow/hotel.hpp"
@@ -48,7 +49,8 @@ int main(int argc, char** argv) {
           sizes.emplace_back();
           break;
       }
-      std::printf("admit %s\n", hotel.Arrivals().back().Label().c_str());
+      const std::string_view label = hotel.Arrivals().back().Label();
+      std::printf("admit %.*s\n", static_cast<int>(label.size()), label.data());
     } else if (roll < 55) {
       const std::uint64_t room = draw.room();
       const brenlow::Occupant who = hotel.WhoIsInRoom(room);

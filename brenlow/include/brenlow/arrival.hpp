@@ -59,13 +59,16 @@ class BRENLOW_EXPORT Arrival {
   // follow from the kind and, for a guest or a bus, the size: a shift and a contiguous block of
   // that many, a doubling and odd rooms for the infinite, the identity and every room for the
   // founding residents.
-  Arrival(detail::ArrivalKey, const detail::Ledger& ledger, PartyKind kind, std::string label,
+  // `label` views text the hotel keeps, followed by a NUL, for as long as the arrival lives.
+  Arrival(detail::ArrivalKey, const detail::Ledger& ledger, PartyKind kind, std::string_view label,
           std::int64_t size, std::size_t idx);
   Arrival(const Arrival&) = delete;
   Arrival& operator=(const Arrival&) = delete;
   ~Arrival();
 
-  const std::string& Label() const noexcept { return label_; }
+  // Its label: the kind's prefix and the name it was admitted with ("bus:blue"), text the hotel
+  // keeps (followed by a NUL, so that data() is a C string too) for as long as its contents live.
+  std::string_view Label() const noexcept { return {label_, labelSize_}; }
   PartyKind Kind() const noexcept { return kind_; }
   // Number of members, -1 for an infinite party; a bus of 2^63 or more reads negative here, and
   // a bus of 2^64 - 1 reads -1 like an infinite party: Infinite() and Members() tell them apart.
@@ -123,7 +126,8 @@ class BRENLOW_EXPORT Arrival {
   // Whether seating the member passed 2^64 (2m + 1 from m >= 2^63).
   bool seatingWraps(std::uint64_t member) const noexcept;
 
-  std::string label_;
+  const char* label_;  // in the hotel's pool of labels; labelSize_ bytes and a NUL
+  std::size_t labelSize_;
   std::int64_t size_;
   std::size_t idx_;
   const detail::Ledger* ledger_;  // non-owning, never null; at a stable address

@@ -85,11 +85,12 @@ struct ReplayLimits {
 // read-only hotel of founders with every other such hotel, so that a move never allocates.
 // Not copyable implicitly: Clone() makes a copy.
 //
-// Memory: a couple of hundred bytes of heap per admission for a mix of every kind with short
-// labels (measured in docs/performance.md); a label of 16 bytes or more, its prefix included,
-// and a guest's filed request add their text and a block of their own. The arrivals never move
-// (StableList); the index's arrays and the parties' records are vectors, which an admission that
-// outgrows them copies whole.
+// Memory: under two hundred bytes per admission for a mix of every kind with short labels
+// (measured in docs/performance.md); a label adds its bytes and a NUL, in blocks the hotel
+// keeps for them, and a guest's filed request its text. Nothing an admission grows is copied
+// as it grows: the arrivals and the labels never move, and the index's arrays and the parties'
+// records grow in address space reserved ahead of them (detail/grow_array.hpp), so that no
+// admission waits for a copy of all before it.
 //
 // Thread safety: the const queries read only and may run from any number of threads at once, as
 // long as no admission runs. An admission needs exclusive access: nothing else may touch the
@@ -117,12 +118,11 @@ class BRENLOW_EXPORT Hotel {
   // this hotel untouched).
   Hotel Clone() const;
 
-  // Admissions, each amortised O(1) time (one that outgrows a vector copies it: O(admissions)) and
-  // one entry in each list. Everyone admitted before
-  // moves (n -> n+1, n -> n+k or n -> 2n) and the newcomers take exactly the rooms that frees.
-  // The returned reference is owned by the hotel. Labels are not checked for uniqueness; a label
-  // (a guest's ID) or a guest's kind longer than kMaxLabelBytes throws std::length_error, naming
-  // the limit, and admits nothing.
+  // Admissions, each O(1) time (amortised: now and then one makes room for the many after it,
+  // copying nothing) and one entry in each list. Everyone admitted before moves (n -> n+1, n -> n+k
+  // or n -> 2n) and the newcomers take exactly the rooms that frees. The returned reference is
+  // owned by the hotel. Labels are not checked for uniqueness; a label (a guest's ID) or a guest's
+  // kind longer than kMaxLabelBytes throws std::length_error, naming the limit, and admits nothing.
   //   AddGuest: "guest:" + req.ID, in room 0.
   //   AddBus: "bus:" + label, members 0 .. k-1 in rooms 0 .. k-1 (k = 0 admits nobody).
   //   AddInfiniteBus: "inf-bus:" + label, member m in room 2m + 1.

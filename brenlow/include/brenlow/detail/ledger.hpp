@@ -12,6 +12,7 @@
 #include <unordered_map>
 
 #include "brenlow/detail/grow_array.hpp"
+#include "brenlow/detail/label_pool.hpp"
 #include "brenlow/detail/stack_index.hpp"
 #include "brenlow/stable_list.hpp"
 
@@ -39,6 +40,7 @@ struct Ledger {
     std::uint64_t lengthAndBits = 0;
   };
 
+  LabelPool labels;              // the arrivals' labels, each viewed by its arrival
   StableList<Arrival> arrivals;  // each holding its renumbering and placer; they never move
   StackIndex index;              // one entry per admission: arrival i's renumbering in closed form
   // The party of each admission, shifted by one: parties[i + 1] is arrival i's, and

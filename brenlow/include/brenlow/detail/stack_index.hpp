@@ -51,7 +51,7 @@ struct BRENLOW_EXPORT Preimage {
 // of entries between the newest and the one that refuses the room (O(1) when one of the newest
 // few refuses it, O(log n) at most), instead of one step per entry. Pushing an entry costs
 // amortised O(1) time and 48 bytes (its entry, its prefix and, over all levels, about one
-// block's preimage), plus the vectors' spare capacity. Owns its arrays; a plain value. Const calls
+// block's preimage), plus the arrays' spare capacity. Owns its arrays; a plain value. Const calls
 // may run concurrently; push needs exclusive access and gives the strong guarantee: when an
 // allocation fails it throws std::bad_alloc and the index is unchanged.
 //
