@@ -3,6 +3,9 @@
 // unfaulted), as a user's restart meets it:
 //   ledger_file save N PATH   a mixed hotel of N admissions (bench/mixed_hotel.hpp), SaveFile'd
 //   ledger_file load PATH     LoadFile, then the answers' digest, the time and the peak memory
+//   ledger_file damaged N     a mixed hotel of N admissions saved to memory, then Load of the
+//                             file as it is and of the file with one byte of a label changed
+//                             (the grammar intact), three times each, alternating
 //   ledger_file copy N FIRST  a mixed hotel of N admissions, then one Clone and one
 //                             Replay(Record()) of it, FIRST (clone or replay) first, each timed
 //                             once, as a user makes a copy: the process's first of each
@@ -10,11 +13,13 @@
 // that a loaded hotel can be checked to answer as the one saved. bench/measure-reopen.sh runs it.
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <stdexcept>
 #include <string>
 
 #include "brenlow/hotel.hpp"
@@ -66,6 +71,28 @@ int main(int argc, char** argv) {
                   static_cast<unsigned long long>(digest(h)));
       return 0;
     }
+    if (mode == "damaged" && argc == 3) {
+      const std::string good =
+          bench_support::mixedHotel(std::strtoull(argv[2], nullptr, 10)).Save();
+      std::string damaged = good;
+      damaged[damaged.find("party-", damaged.size() / 2) + 3] ^= 0x20;  // 't' to 'T': still a label
+      double loaded = 1e9;
+      double refused = 1e9;
+      for (int round = 0; round < 3; ++round) {
+        for (const bool bad : {false, true}) {
+          const auto start = std::chrono::steady_clock::now();
+          try {
+            static_cast<void>(brenlow::Hotel::Load(std::string_view(bad ? damaged : good)));
+          } catch (const std::invalid_argument&) {
+          }
+          const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+          (bad ? refused : loaded) = std::min(bad ? refused : loaded, took.count());
+        }
+      }
+      std::printf("good file loaded in %.1f ms, damaged one refused in %.2f ms, %.4f of it\n",
+                  loaded * 1e3, refused * 1e3, refused / loaded);
+      return 0;
+    }
     if (mode == "copy" && argc == 4) {
       const brenlow::Hotel h = bench_support::mixedHotel(std::strtoull(argv[2], nullptr, 10));
       const std::string first = argv[3];
@@ -87,8 +114,8 @@ int main(int argc, char** argv) {
       return 0;
     }
     std::fprintf(stderr,
-                 "usage: ledger_file save N PATH | ledger_file load PATH | ledger_file copy N "
-                 "clone|replay\n");
+                 "usage: ledger_file save N PATH | ledger_file load PATH | ledger_file damaged N | "
+                 "ledger_file copy N clone|replay\n");
   } catch (const std::exception& e) {
     std::fprintf(stderr, "ledger_file: %s\n", e.what());
   }

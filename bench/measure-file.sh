@@ -3,6 +3,8 @@
 #  - reopening: a mixed hotel of N admissions (default 10^7, bench/mixed_hotel.hpp) saved once
 #    with SaveFile, then LoadFile'd in a fresh process each round: the time, the peak memory and
 #    the answers' digest (the same as the saved hotel's, or the round fails);
+#  - refusing: a mixed hotel of 10^6 loaded from memory, and the same file with one byte of a
+#    label changed, refused (the fastest of three each);
 #  - copying: a mixed hotel of 10^5, one Clone and one Replay(Record()), each the first of its
 #    process (so that neither finds the other's pages), the two orders alternating;
 #  - the slowest admission: BM_AdmitStall (10^7 one-member buses, each timed on both clocks),
@@ -28,6 +30,7 @@ stall() {
 for round in $(seq "$rounds"); do
   echo "## round $round"
   "$tool" load "$work/ledger.brl"
+  "$tool" damaged 1000000
   "$tool" copy 100000 clone | sed 's/^/clone first: /'
   "$tool" copy 100000 replay | sed 's/^/replay first: /'
   stall build/bench/bench/hotel_bench

@@ -40,10 +40,16 @@ constexpr std::uint64_t kVersion = 1;
 // state, so changing any one byte changes the sum.
 class Checksum {
  public:
+  Checksum() noexcept = default;
+  explicit Checksum(std::uint64_t sum) noexcept : sum_(sum) {}
+
+  static std::uint64_t step(std::uint64_t sum, char c) noexcept {
+    return (sum ^ static_cast<unsigned char>(c)) * 0x100000001B3ULL;
+  }
   void add(std::string_view bytes) noexcept {
     std::uint64_t sum = sum_;
     for (const char c : bytes) {
-      sum = (sum ^ static_cast<unsigned char>(c)) * 0x100000001B3ULL;
+      sum = step(sum, c);
     }
     sum_ = sum;
   }
@@ -71,6 +77,20 @@ struct Header {
   std::uint64_t checksum = 0;
   std::size_t bytes = 0;  // the header's bytes, its line end included: where the body starts
 };
+
+// The 16 lower-case hexadecimal digits of a checksum at line[pos]; pos ends after them.
+std::uint64_t readChecksum(std::string_view line, std::size_t& pos) {
+  std::uint64_t checksum = 0;
+  for (std::size_t i = 0; i < 16; ++i, ++pos) {
+    const char h = pos < line.size() ? line[pos] : ' ';
+    const int digit = h >= 'A' && h <= 'F' ? -1 : record::hexValue(h);
+    if (digit < 0) {
+      loadFails(pos, shown(line, pos), "the checksum is 16 lower-case hexadecimal digits");
+    }
+    checksum = (checksum << 4U) | static_cast<std::uint64_t>(digit);
+  }
+  return checksum;
+}
 
 // Reads the header from `line`, the file's first line without its "\n" ("\r" is removed here).
 Header parseHeader(std::string_view line, bool ended, const ReplayLimits& limits) {
@@ -124,14 +144,7 @@ Header parseHeader(std::string_view line, bool ended, const ReplayLimits& limits
     loadFails(pos, shown(line, pos), form);
   }
   ++pos;
-  for (std::size_t i = 0; i < 16; ++i, ++pos) {
-    const char h = pos < line.size() ? line[pos] : ' ';
-    const int digit = h >= 'A' && h <= 'F' ? -1 : record::hexValue(h);
-    if (digit < 0) {
-      loadFails(pos, shown(line, pos), "the checksum is 16 lower-case hexadecimal digits");
-    }
-    header.checksum = (header.checksum << 4U) | static_cast<std::uint64_t>(digit);
-  }
+  header.checksum = readChecksum(line, pos);
   if (pos != line.size()) {
     loadFails(pos, shown(line, pos), "the header ends after the checksum");
   }
@@ -161,42 +174,58 @@ class BodyCheck {
   // Checks the next bytes of the body; returns how many of them, from the first, belong to the
   // record (the rest are its line end).
   std::size_t take(std::string_view got) {
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < got.size(); ++i, ++offset_) {
+    std::uint64_t sum = sum_.value();
+    std::size_t i = 0;
+    std::size_t kept = end_ == End::Open ? got.size() : 0;  // the record's bytes among these
+    // The record's bytes: runs of an admission's bytes, each checksummed as it is scanned, and
+    // the commas between them, up to the line end.
+    while (i < got.size() && end_ == End::Open) {
       const char c = got[i];
-      if (end_ != End::Open) {
-        if (end_ == End::SawReturn && c == '\n') {
-          end_ = End::Closed;
-          continue;
-        }
-        loadFails(offset_, shown(got, i), "bytes after the end of the record's line");
-      }
-      if (c == ',') {
-        afterComma_ = true;
-        pieceBytes_ = 0;
-        pieceAt_ = offset_ + 1;
-      } else if (c == '\n' || c == '\r') {
+      if (c == '\n' || c == '\r') {
         if (afterComma_) {
-          loadFails(offset_, shown(got, i),
+          loadFails(offset_ + i, shown(got, i),
                     "the record ends with a comma, where an admission should follow");
         }
         end_ = c == '\r' ? End::SawReturn : End::Closed;
-        continue;
-      } else {
-        if (pieceBytes_ == 0 && ++pieces_ > header_.admissions) {
-          loadFails(pieceAt_, shown(got, i),
-                    "more admissions than the header's " + std::to_string(header_.admissions));
-        }
-        if (++pieceBytes_ > most_) {
-          throw std::length_error(std::string(kLoad) + ": " + atByte(offset_, shown(got, i)) +
-                                  ": an admission longer than ReplayLimits::MaxLabelBytes, " +
-                                  std::to_string(labelBytes_) + " bytes, allows");
-        }
-        afterComma_ = false;
+        kept = i++;
+        break;
       }
-      kept = i + 1;
+      if (c == ',') {
+        sum = Checksum::step(sum, c);
+        afterComma_ = true;
+        pieceBytes_ = 0;
+        pieceAt_ = offset_ + i + 1;
+        ++i;
+        continue;
+      }
+      if (pieceBytes_ == 0 && ++pieces_ > header_.admissions) {
+        loadFails(pieceAt_, shown(got, i),
+                  "more admissions than the header's " + std::to_string(header_.admissions));
+      }
+      std::size_t end = i;
+      for (; end < got.size() && got[end] != ',' && got[end] != '\n' && got[end] != '\r'; ++end) {
+        sum = Checksum::step(sum, got[end]);
+      }
+      if (pieceBytes_ + (end - i) > most_) {
+        const std::size_t at = i + static_cast<std::size_t>(most_ - pieceBytes_);
+        throw std::length_error(std::string(kLoad) + ": " + atByte(offset_ + at, shown(got, at)) +
+                                ": an admission longer than ReplayLimits::MaxLabelBytes, " +
+                                std::to_string(labelBytes_) + " bytes, allows");
+      }
+      pieceBytes_ += end - i;
+      afterComma_ = false;
+      i = end;
     }
-    sum_.add(got.substr(0, kept));
+    sum_ = Checksum(sum);
+    // After the line end, "\n" to close "\r", and nothing else.
+    for (; i < got.size(); ++i) {
+      if (end_ == End::SawReturn && got[i] == '\n') {
+        end_ = End::Closed;
+      } else {
+        loadFails(offset_ + i, shown(got, i), "bytes after the end of the record's line");
+      }
+    }
+    offset_ += got.size();
     return kept;
   }
 
@@ -271,6 +300,83 @@ void save(const detail::Ledger& ledger, Write write) {
   throw std::filesystem::filesystem_error(std::string("brenlow::Hotel::") + what, path,
                                           std::error_code(error, std::generic_category()));
 }
+
+#if defined(BRENLOW_POSIX_FILES)
+// A file of a name of its own beside the target (in the same file system, so that renaming it
+// over the target is atomic), removed on every way out but replace's success.
+class TemporaryFile {
+ public:
+  TemporaryFile(const std::filesystem::path& folder, const std::filesystem::path& target)
+      : name_((folder / ("." + target.filename().string() + ".XXXXXX")).string()) {
+    fd_ = ::mkstemp(name_.data());
+    if (fd_ < 0) {
+      fileFails("SaveFile", target, errno);
+    }
+  }
+  TemporaryFile(const TemporaryFile&) = delete;
+  TemporaryFile& operator=(const TemporaryFile&) = delete;
+  ~TemporaryFile() {
+    if (fd_ >= 0) {
+      ::close(fd_);
+    }
+    if (!kept_) {
+      ::unlink(name_.c_str());
+    }
+  }
+
+  // Writes `text` whole; the first error is kept, and replace reports it.
+  void write(std::string_view text) noexcept {
+    while (error_ == 0 && !text.empty()) {
+      const ::ssize_t wrote = ::write(fd_, text.data(), text.size());
+      if (wrote < 0) {
+        error_ = errno == EINTR ? 0 : errno;
+      } else {
+        text.remove_prefix(static_cast<std::size_t>(wrote));
+      }
+    }
+  }
+
+  // Gives the file the mode the user's files get (mkstemp's is 0600), flushes it to the disk,
+  // closes it and renames it over `target`. Throws filesystem_error naming `target` for the
+  // first thing that failed, writing included.
+  void replace(const std::filesystem::path& target) {
+    const ::mode_t mask = ::umask(0);
+    ::umask(mask);
+    if (error_ == 0 && ::fchmod(fd_, 0666 & ~mask) != 0) {
+      error_ = errno;
+    }
+    if (error_ == 0 && ::fsync(fd_) != 0) {
+      error_ = errno;
+    }
+    if (::close(std::exchange(fd_, -1)) != 0 && error_ == 0) {
+      error_ = errno;
+    }
+    if (error_ == 0 && std::rename(name_.c_str(), target.c_str()) != 0) {
+      error_ = errno;
+    }
+    if (error_ != 0) {
+      fileFails("SaveFile", target, error_);
+    }
+    kept_ = true;
+  }
+
+ private:
+  std::string name_;
+  int fd_ = -1;
+  int error_ = 0;
+  bool kept_ = false;
+};
+
+// Flushes the folder, so that a rename in it lasts through a crash. A hint where the system
+// cannot: the file itself is whole either way.
+void syncFolder(const std::filesystem::path& folder) noexcept {
+  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+  if (dir >= 0) {
+    static_cast<void>(::fsync(dir));
+    ::close(dir);
+  }
+}
+#endif
 
 }  // namespace
 
@@ -348,64 +454,10 @@ void Hotel::SaveFile(const std::filesystem::path& path) const {
   namespace fs = std::filesystem;
   const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
 #if defined(BRENLOW_POSIX_FILES)
-  // A temporary of a name of its own beside the target, in the same file system, so that the
-  // rename is atomic.
-  std::string temporary = (folder / ("." + path.filename().string() + ".XXXXXX")).string();
-  const int fd = ::mkstemp(temporary.data());
-  if (fd < 0) {
-    fileFails("SaveFile", path, errno);
-  }
-  // Closes and removes the temporary on every way out but the rename.
-  struct Temporary {
-    int fd;
-    const std::string& name;
-    bool kept = false;
-    ~Temporary() {
-      if (fd >= 0) {
-        ::close(fd);
-      }
-      if (!kept) {
-        ::unlink(name.c_str());
-      }
-    }
-  } held{fd, temporary};
-  int error = 0;
-  save(*ledger_, [&](std::string_view text) {
-    while (error == 0 && !text.empty()) {
-      const ::ssize_t wrote = ::write(held.fd, text.data(), text.size());
-      if (wrote < 0) {
-        error = errno == EINTR ? 0 : errno;
-      } else {
-        text.remove_prefix(static_cast<std::size_t>(wrote));
-      }
-    }
-  });
-  // The file's mode follows the umask, as a file the user made by hand: mkstemp's is 0600.
-  const ::mode_t mask = ::umask(0);
-  ::umask(mask);
-  if (error == 0 && ::fchmod(held.fd, 0666 & ~mask) != 0) {
-    error = errno;
-  }
-  if (error == 0 && ::fsync(held.fd) != 0) {
-    error = errno;
-  }
-  const int fd2 = std::exchange(held.fd, -1);
-  if (::close(fd2) != 0 && error == 0) {
-    error = errno;
-  }
-  if (error == 0 && std::rename(temporary.c_str(), path.c_str()) != 0) {
-    error = errno;
-  }
-  if (error != 0) {
-    fileFails("SaveFile", path, error);
-  }
-  held.kept = true;
-  // The rename itself is made durable by flushing the folder that holds both names.
-  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
-  if (dir >= 0) {
-    static_cast<void>(::fsync(dir));
-    ::close(dir);
-  }
+  TemporaryFile file(folder, path);
+  save(*ledger_, [&file](std::string_view text) { file.write(text); });
+  file.replace(path);
+  syncFolder(folder);
 #else
   // Without POSIX calls: the standard streams and rename, which replaces the target where the
   // system's rename does.

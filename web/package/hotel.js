@@ -63,10 +63,9 @@ function i64(value, name) {
   return value;
 }
 
-// An admission's answer for a string that came as a null pointer (never read), and for a label
-// longer than the module takes (checked here first, so never seen).
+// An admission's answer for a string that came as a null pointer (never read). (The module
+// answers -3 for a label longer than it takes, which the checks here never let through.)
 const NULL_TEXT = -2;
-const TOO_LONG = -3;
 
 // The module returns 64-bit answers signed: those of 2^63 and above come back negative.
 const unsigned = (x) => BigInt.asUintN(64, x);
@@ -78,14 +77,11 @@ const INSPECT = Symbol.for('nodejs.util.inspect.custom');
 // The key a `using` declaration calls on leaving its block, where the runtime has one.
 const DISPOSE = Symbol.dispose ?? Symbol.for('Symbol.dispose');
 
-// The prefixes labels take from their kinds ('bus:'), as the ledger's own table of kinds gives
-// them, for the hint when a label is asked for without one.
+// The prefixes labels take from their kinds ('bus:'; the founding residents' is empty), as
+// the ledger's own table of kinds gives them, for the hint when a label is asked for without one.
 function prefixesOf(core) {
   const prefixes = [];
-  for (let kind = 0, p; (p = core._brenlow_kind_prefix(kind)) !== 0; ++kind) {
-    const prefix = core.UTF8ToString(p);
-    if (prefix !== '') prefixes.push(prefix);
-  }
+  for (let kind = 0, p; (p = core._brenlow_kind_prefix(kind)) !== 0; ++kind) prefixes.push(core.UTF8ToString(p));
   return prefixes;
 }
 
@@ -277,7 +273,6 @@ class State {
     this.shrink();
     if (index < 0) {
       if (index === NULL_TEXT) throw new Error(`${what} reached the module with a string at address 0, and was not admitted`);
-      if (index === TOO_LONG) throw new RangeError(`${what} has a label longer than ${this.maxLabel} bytes, and was not admitted`);
       throw new OutOfMemoryError(what);
     }
     const arrival = fleet ? new InfiniteBuses(this, index, members) : new Arrival(this, index, members);
@@ -437,8 +432,8 @@ export class InfiniteBuses extends Arrival {
     }
     try {
       return this.checkedRoomOf(member);
-    } catch (e) {
-      if (!(e instanceof RangeError)) throw e;
+    } catch {
+      // A fleet has every member: only a room that wrapped is refused here.
       throw new RangeError(`${this.label}: bus ${bus}n, seat ${seat}n (member ${member}n): the room passed 2n ** 64n and wrapped, which is not this seat's`);
     }
   }
@@ -627,11 +622,9 @@ export class Hotel {
     // Searched from the newest down in the module, where the labels are.
     const find = (full) => state.core._brenlow_find(session, state.put1('the label', 'label', full));
     const index = find(label);
-    state.shrink();
     if (index >= 0) return arrivals[index];
     // A label asked for without its kind's prefix: name the ones that exist.
     const meant = prefixesOf(state.core).map((prefix) => prefix + label).filter((full) => find(full) >= 0);
-    state.shrink();
     const hint = meant.length === 0 ? '' : `; did you mean ${meant.map((full) => `'${full}'`).join(' or ')}?`;
     throw new Error(`no arrival labelled ${JSON.stringify(label)} in this hotel${hint}`);
   }

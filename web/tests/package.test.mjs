@@ -313,7 +313,8 @@ test('a disposed hotel and its arrivals throw a clear Error', async () => {
     () => hotel.arrivals(), () => hotel.arrival('guest:alice'), () => hotel.transforms(),
     () => hotel.explainWhoIsInRoom(0n), () => hotel.explainRoomOf(alice, 0n), () => alice.roomOf(0n),
     () => fleet.seatRoom(0n, 0n), () => fleet.seatMember(0n, 0n), () => hotel.explainSeatRoom(fleet, 0n, 0n),
-    () => hotel.record()]) {
+    () => hotel.record(), () => hotel.arrivalCount, () => hotel.arrivalAt(0), () => alice.checkedRoomOf(0n),
+    () => fleet.checkedSeatRoom(0n, 0n)]) {
     assert.throws(call, { constructor: Error, message: /disposed/ }, `${call}`);
   }
   // Labels read before dispose() stay readable, but the hotel no longer finds parties by them.
@@ -1001,7 +1002,7 @@ test('arrivals are counted and read one at a time, without copying the list', as
   for (const index of [5, -6]) {
     assert.throws(() => hotel.arrivalAt(index), { name: 'RangeError', message: `index must be from -5 to 4 (the hotel's 5 arrivals), not ${index}` });
   }
-  assert.throws(() => hotel.arrivalAt(1.5), { name: 'TypeError' });
+  assert.throws(() => hotel.arrivalAt(1.5), { name: 'TypeError', message: 'index must be an integer, not the Number 1.5' });
   // Finding by label searches the module, newest first.
   assert.equal(hotel.arrival('guest:alice'), alice);
   hotel.dispose();
@@ -1019,10 +1020,15 @@ test('explanations can be limited to their first steps', async () => {
   const undone = hotel.explainWhoIsInRoom(200n);
   assert.equal(undone.length, 201);
   assert.deepEqual(hotel.explainWhoIsInRoom(200n, { limit: 3 }), undone.slice(0, 3));
-  for (const limit of [-1, 1.5, NaN, '3']) {
-    assert.throws(() => hotel.explainWhoIsInRoom(0n, { limit }), { name: 'RangeError' }, String(limit));
+  for (const [limit, shown] of [[-1, '-1'], [1.5, '1.5'], [NaN, 'NaN'], ['3', 'the string "3"']]) {
+    assert.throws(() => hotel.explainWhoIsInRoom(0n, { limit }),
+      { name: 'RangeError', message: `options.limit must be a whole number of steps, 0 or more, not ${shown}` }, String(limit));
   }
-  assert.throws(() => hotel.explainWhoIsInRoom(0n, null), { name: 'TypeError' });
+  assert.throws(() => hotel.explainWhoIsInRoom(0n, null),
+    { name: 'TypeError', message: 'options must be an object like { limit: 100 }, not null' });
+  const fleet = hotel.addInfiniteBuses('fleet');
+  const folded = hotel.explainSeatRoom(fleet, 2n, 3n, { limit: 1 });
+  assert.deepEqual(folded.map((step) => step.transform), ['folded', 'seated'], 'the fold, then the limit');
   hotel.dispose();
 });
 
@@ -1039,4 +1045,16 @@ test('a module that failed to load is loaded again at the next call', async () =
   hotel.dispose();
   (await create()).dispose();
   assert.equal(attempts, 2, 'loaded again once after the failure, then shared');
+});
+
+test('setWasmLocation says where the module is, for the next load', async () => {
+  // A module instance of the package's own, so that its first load is still to come.
+  const fresh = await import(`${pkg}/index.js?where`);
+  fresh.setWasmLocation(`file://${build}/no-such-folder/brenlow-core.wasm`);
+  await assert.rejects(fresh.createHotel(), /no-such-folder/);
+  fresh.setWasmLocation(new URL(`file://${pkg}/brenlow-core.wasm`));
+  const hotel = await fresh.createHotel();
+  assert.equal(hotel.addBus('blue', 3n).roomOf(2n), 2n);
+  hotel.dispose();
+  assert.throws(() => fresh.setWasmLocation('not a url'), TypeError);
 });

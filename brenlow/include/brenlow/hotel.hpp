@@ -147,8 +147,9 @@ class BRENLOW_EXPORT Hotel {
   // outside checks it first.
   std::uint64_t RoomOf(std::size_t arrival, std::uint64_t member) const noexcept;
   // The newest party whose label is `label` ("bus:blue", say), or nullptr. The first call
-  // builds an index of the labels (O(admissions), and about 50 bytes per admission, which
-  // every later admission keeps current, an admission that outgrows it rehashing it whole);
+  // builds an index of the labels (O(admissions) time, and a hash table entry per admission,
+  // which every later admission keeps current, an admission that outgrows it rehashing it
+  // whole: the one stall left to an admission, for programs that call Find);
   // later calls take O(1) on average. Should the index not fit in memory, it searches every
   // admission instead.
   const Arrival* Find(std::string_view label) const noexcept;
