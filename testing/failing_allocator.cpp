@@ -5,6 +5,19 @@
 #include <cstdlib>
 #include <new>
 
+// Not under ThreadSanitizer, whose runtime maps its shadow memory through these names before
+// anything of this program is ready to answer.
+#if defined(__SANITIZE_THREAD__)
+#define BRENLOW_COUNT_PAGES 0
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define BRENLOW_COUNT_PAGES 0
+#endif
+#endif
+#if !defined(BRENLOW_COUNT_PAGES) && defined(__linux__) && defined(__LP64__)
+#define BRENLOW_COUNT_PAGES 1
+#endif
+
 namespace testing_support::failing_allocator {
 namespace {
 
@@ -87,6 +100,14 @@ void releaseAligned(void* p, std::align_val_t alignment) noexcept {
 
 bool failsNowForPages() noexcept {
   return failsNow();
+}
+
+bool countsPages() noexcept {
+#if BRENLOW_COUNT_PAGES
+  return true;
+#else
+  return false;
+#endif
 }
 
 void failAllocationNumber(std::uint64_t n) noexcept {
@@ -216,7 +237,7 @@ void operator delete[](void* p, std::align_val_t alignment, const std::nothrow_t
 // mremap) rather than from operator new: those calls count as allocations too, so that a test
 // that fails each allocation in turn also reaches a refused mapping. The program's own
 // definitions stand in front of the C library's, which they call.
-#if defined(__linux__) && defined(__LP64__)
+#if BRENLOW_COUNT_PAGES
 #include <dlfcn.h>
 #include <sys/mman.h>
 

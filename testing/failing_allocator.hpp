@@ -17,6 +17,9 @@ void failAllocationNumber(std::uint64_t n) noexcept;
 // Counts a request for pages (mmap, mprotect, mremap, which this program's own definitions
 // forward to the C library's): true when it is the one that must fail. Not for callers.
 bool failsNowForPages() noexcept;
+// Whether requests for pages are counted and can be made to fail: on 64-bit Linux, but not
+// under ThreadSanitizer (whose runtime maps its own memory through the same calls).
+bool countsPages() noexcept;
 // Stops failing and counting.
 void disarm() noexcept;
 // Whether the armed allocation was reached (and failed) since the last call to

@@ -333,6 +333,9 @@ TEST(SavedFiles, OneLongAdmissionIsRefusedBeforeItIsHeld) {
 // the hotel exactly as it was or is absorbed (a smaller reservation tried instead), the
 // admission then whole. Each allocation is refused in turn on a fresh copy of the hotel.
 TEST(StrongGuarantee, AnAdmissionWhoseArraysMoveToPagesIsWholeOrNothing) {
+  if (!fa::countsPages()) {
+    GTEST_SKIP() << "requests for pages cannot be refused in this build";
+  }
   // The parties and the index's entries are 16 bytes each, 4096 to the heap's 64 KiB: the
   // parties (one per admission and two for the founders) pass it at the 4095th admission, the
   // entries (one per admission and one for the founders) at the 4096th.
@@ -383,8 +386,8 @@ TEST(StrongGuarantee, AnAdmissionWhoseArraysMoveToPagesIsWholeOrNothing) {
 // An array that outgrows its reservation moves to a larger one; refused, it stays whole where
 // it was.
 TEST(StrongGuarantee, AnArrayThatOutgrowsItsReservationIsWholeOrNothing) {
-  if (!pages::kAvailable) {
-    GTEST_SKIP() << "no pages here: arrays stay on the heap";
+  if (!pages::kAvailable || !fa::countsPages()) {
+    GTEST_SKIP() << "no pages here, or requests for them cannot be refused in this build";
   }
   // Filled to its first reservation (1 MiB here), so that one more element needs a larger one.
   constexpr std::size_t kFirst = std::size_t{1} << 20U;
