@@ -26,8 +26,7 @@ namespace {
 
 // Regions given back lately, kept with their pages (at most kKeptRegions of them, and
 // kKeptBytes of pages in all), so that a hotel made after another was dropped (a copy made
-// again and again, say) finds its pages there instead of faulting each one in anew. A kept
-// region has no access, as a new one: its pages stay in memory, out of reach, until commit.
+// again and again, say) finds its pages there instead of faulting each one in anew.
 struct Kept {
   void* region = nullptr;
   std::size_t bytes = 0;
@@ -63,11 +62,8 @@ class KeptRegions {
     if (used > kKeptBytes) {
       return false;
     }
-    // Out of reach until taken again: a stray pointer into a dropped hotel faults, as it would
-    // had the region been unmapped.
-    if (::mprotect(region, used, PROT_NONE) != 0) {
-      return false;
-    }
+    // Its committed pages stay writable: taking their write access away would make each of them
+    // fault once more when the region is used again, the very faults the keeping saves.
     Kept evicted[kKeptRegions];
     std::size_t evictions = 0;
     {

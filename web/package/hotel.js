@@ -815,11 +815,20 @@ export function makeCreateHotel(loadCore) {
 // starting with `what` when the text is refused, saying where and why; `doing` names the reading
 // when memory is refused ('replay': "the record to replay", "the replay").
 function readHotel(core, read, text, what, doing) {
-  const bytes = encoder.encode(text);
-  const p = core._malloc(bytes.length + 1);
+  // Records and saved files are ASCII, one byte a character: encoded straight into the module's
+  // memory. Text that is not (a file that is not a hotel's) is encoded whole first.
+  let size = text.length;
+  let p = core._malloc(size + 1);
   if (p === 0) throw new OutOfMemoryError(`the ${what} to ${doing}`);
-  core.HEAPU8.set(bytes, p);
-  core.HEAPU8[p + bytes.length] = 0;
+  if (encoder.encodeInto(text, core.HEAPU8.subarray(p, p + size)).read !== text.length) {
+    core._free(p);
+    const bytes = encoder.encode(text);
+    size = bytes.length;
+    p = core._malloc(size + 1);
+    if (p === 0) throw new OutOfMemoryError(`the ${what} to ${doing}`);
+    core.HEAPU8.set(bytes, p);
+  }
+  core.HEAPU8[p + size] = 0;
   const session = read(p);
   core._free(p);
   if (session === 0) {
