@@ -243,11 +243,24 @@ void operator delete[](void* p, std::align_val_t alignment, const std::nothrow_t
 
 #include <cstdarg>
 
+// The C library's own entry points, which a statically linked program (the cross-built tests,
+// which qemu-user runs) reaches under these names: there dlsym finds no next definition.
+// Weak, so that a dynamically linked program, which cannot link them, sees null instead.
+extern "C" {
+void* __mmap(void* addr, size_t length, int prot, int flags, int fd, off_t offset)
+    __attribute__((weak));
+int __mprotect(void* addr, size_t length, int prot) __attribute__((weak));
+void* __mremap(void* old, size_t oldLength, size_t newLength, int flags, ...) __attribute__((weak));
+}
+
 namespace {
 
+// The definition after this program's: the shared C library's, or else its static entry point
+// (null when there is neither: then the calls fail as refused).
 template <class F>
-F next(const char* name) noexcept {
-  return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
+F next(const char* name, F staticEntry) noexcept {
+  const auto found = reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
+  return found != nullptr ? found : staticEntry;
 }
 
 }  // namespace
@@ -256,8 +269,8 @@ extern "C" {
 
 void* mmap(void* addr, size_t length, int prot, int flags, int fd, off_t offset) {
   using Mmap = void* (*)(void*, size_t, int, int, int, off_t);
-  static const Mmap real = next<Mmap>("mmap");
-  if (testing_support::failing_allocator::failsNowForPages()) {
+  static const Mmap real = next<Mmap>("mmap", __mmap);
+  if (real == nullptr || testing_support::failing_allocator::failsNowForPages()) {
     errno = ENOMEM;
     return MAP_FAILED;
   }
@@ -266,8 +279,8 @@ void* mmap(void* addr, size_t length, int prot, int flags, int fd, off_t offset)
 
 int mprotect(void* addr, size_t length, int prot) {
   using Mprotect = int (*)(void*, size_t, int);
-  static const Mprotect real = next<Mprotect>("mprotect");
-  if (testing_support::failing_allocator::failsNowForPages()) {
+  static const Mprotect real = next<Mprotect>("mprotect", __mprotect);
+  if (real == nullptr || testing_support::failing_allocator::failsNowForPages()) {
     errno = ENOMEM;
     return -1;
   }
@@ -276,8 +289,8 @@ int mprotect(void* addr, size_t length, int prot) {
 
 void* mremap(void* old, size_t oldLength, size_t newLength, int flags, ...) {
   using Mremap = void* (*)(void*, size_t, size_t, int, ...);
-  static const Mremap real = next<Mremap>("mremap");
-  if (testing_support::failing_allocator::failsNowForPages()) {
+  static const Mremap real = next<Mremap>("mremap", __mremap);
+  if (real == nullptr || testing_support::failing_allocator::failsNowForPages()) {
     errno = ENOMEM;
     return MAP_FAILED;
   }
