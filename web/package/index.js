@@ -3,28 +3,20 @@
 // instead (the "browser" condition of package.json's exports), which never names node: modules.
 import createCore from './brenlow-core.js';
 import { entryPoints } from './hotel.js';
+import { coreAt, wasmUrl } from './browser.js';
 
 export { Arrival, Hotel, InfiniteBuses, OutOfMemoryError } from './hotel.js';
+export { setWasmLocation } from './browser.js';
 
-let wasmLocation;
-
-/**
- * Where the module's brenlow-core.wasm is, for a page whose server or bundler put it elsewhere
- * than beside this file. Takes effect at the next load (the first call that needs the module).
- */
-export function setWasmLocation(url) {
-  wasmLocation = new URL(String(url), globalThis.location?.href);
-}
-
-// Under Node.js the binary is read from the package's own folder; in a browser the module
-// fetches it beside this file, or where setWasmLocation said.
+// Under Node.js the binary is read from the package's own folder (or where setWasmLocation
+// said); in a browser the module fetches it.
 async function loadCore() {
-  const url = wasmLocation ?? new URL('./brenlow-core.wasm', import.meta.url);
-  if (typeof process === 'object' && typeof process.versions?.node === 'string' && url.protocol === 'file:') {
+  const url = wasmUrl();
+  if (typeof process === 'object' && url.protocol === 'file:') {
     const { readFile } = await import('node:fs/promises');
     return createCore({ wasmBinary: await readFile(url) });
   }
-  return createCore({ locateFile: () => url.href });
+  return coreAt(url);
 }
 
 /**
