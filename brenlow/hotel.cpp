@@ -265,7 +265,6 @@ Hotel Hotel::Clone() const {
   to->arrivals.reserve(from.arrivals.size());
   for (const Arrival& a : from.arrivals) {
     to->labels.reserveFor(a.Label().size());
-    to->arrivals.reserveOne();
     const Arrival& copy = to->arrivals.emplace_back(
         detail::ArrivalKey{}, *to, a.Kind(), to->labels.add({}, a.Label()), a.Size(), a.idx());
     addParty(*to, copy);

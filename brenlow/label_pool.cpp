@@ -19,7 +19,6 @@ void LabelPool::reserveFor(std::size_t bytes) {
   blocks_.push_back(std::make_unique<char[]>(size));  // room made: push_back cannot throw
   size_ = size;
   used_ = 0;
-  held_ += size;
 }
 
 std::string_view LabelPool::add(std::string_view prefix, std::string_view name) noexcept {

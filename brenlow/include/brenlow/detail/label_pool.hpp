@@ -37,14 +37,10 @@ class BRENLOW_EXPORT LabelPool {
   // if it was made for it, stays as room).
   void removeLast(std::size_t bytes) noexcept { used_ -= bytes + 1; }
 
-  // Bytes the blocks take, for the benchmarks.
-  std::size_t capacity() const noexcept { return held_; }
-
  private:
   std::vector<std::unique_ptr<char[]>> blocks_;
   std::size_t size_ = 0;  // of the newest block
   std::size_t used_ = 0;  // bytes of it in use
-  std::size_t held_ = 0;
 };
 
 }  // namespace brenlow::detail
