@@ -79,10 +79,9 @@ void proveInjective(std::FILE* out, const Hotel& /*h*/, std::span<const watch> w
 }
 
 void proveFull(std::FILE* out, const Hotel& h) {
-  constexpr std::array<std::uint64_t, 9> kSample{0, 1, 2, 3, 7, 42, 123, 10000, 999999};
   bool all = true;
   std::string listed = "[";
-  for (const std::uint64_t room : kSample) {
+  for (const std::uint64_t room : kSampledRooms) {
     all = h.IsOccupied(room) && all;
     if (listed.size() > 1) {
       listed += ' ';
@@ -92,6 +91,33 @@ void proveFull(std::FILE* out, const Hotel& h) {
   listed += ']';
   std::fprintf(out, "  sampled rooms %s -> all occupied: %s\n", listed.c_str(), truth(all));
 }
+
+namespace {
+
+// Admits the script's party; for the fleet, lists the rooms of its listed seats.
+const Arrival& admit(std::FILE* out, Hotel& h, const ScriptedAdmission& a) {
+  switch (a.kind) {
+    case PartyKind::Guest:
+      return h.AddGuest(Request{std::string(a.label), std::string(a.guestKind), a.vcpu, a.memMB});
+    case PartyKind::Bus:
+      return h.AddBus(a.label, a.k);
+    case PartyKind::InfiniteBus:
+      return h.AddInfiniteBus(a.label);
+    case PartyKind::InfiniteBuses:
+    case PartyKind::FoundingResidents:  // never in the script (a static_assert says so)
+      break;
+  }
+  const InfiniteBuses fleet = h.AddInfiniteBuses(a.label);
+  line(out, "  Cantor pairing (bus, seat) -> member -> odd room:");
+  for (const auto [bus, seat] : kListedSeats) {
+    std::fprintf(out,
+                 "    bus %" PRIu64 " seat %" PRIu64 " -> member %" PRIu64 " -> room %" PRIu64 "\n",
+                 bus, seat, cantor(bus, seat), fleet.SeatRoom(bus, seat));
+  }
+  return fleet.arr();
+}
+
+}  // namespace
 
 void runWalkthrough(std::FILE* out) {
   line(out, "Brenlow -- Cloud Scheduler");
@@ -103,37 +129,14 @@ void runWalkthrough(std::FILE* out) {
   line(out, "  founding residents occupy every room 0, 1, 2, 3, ...");
 
   std::vector<watch> watched;
-
-  section(out, "1) AddGuest -- one VM shows up; shift n -> n+1 frees room 0");
-  const Arrival& alice = h.AddGuest(Request{"alice", "vm", 2, 8192});
-  watched.push_back({"alice (vm)", alice, 0});
-  report(out, h, watched);
-
-  section(out, "2) AddBus(3) -- a bus of 3 containers; shift n -> n+3 frees rooms 0..2");
-  const Arrival& bus = h.AddBus("blue", 3);
-  watched.push_back({"bus.blue seat0", bus, 0});
-  watched.push_back({"bus.blue seat2", bus, 2});
-  report(out, h, watched);
-
-  section(out, "3) AddInfiniteBus -- residents n -> 2n; the infinite bus takes the odds");
-  const Arrival& ghost = h.AddInfiniteBus("ghost");
-  watched.push_back({"inf-bus.ghost seat0", ghost, 0});
-  watched.push_back({"inf-bus.ghost seat5", ghost, 5});
-  report(out, h, watched);
-
-  section(out, "4) AddInfiniteBuses -- countably many infinite buses via Cantor pairing");
-  const InfiniteBuses fleet = h.AddInfiniteBuses("fleet");
-  line(out, "  Cantor pairing (bus, seat) -> member -> odd room:");
-  struct Seat {
-    std::uint64_t bus;
-    std::uint64_t seat;
-  };
-  for (const auto [busNo, seat] : std::array<Seat, 4>{{{0, 0}, {0, 1}, {1, 0}, {2, 3}}}) {
-    std::fprintf(out,
-                 "    bus %" PRIu64 " seat %" PRIu64 " -> member %" PRIu64 " -> room %" PRIu64 "\n",
-                 busNo, seat, cantor(busNo, seat), fleet.SeatRoom(busNo, seat));
+  for (const ScriptedAdmission& a : kScript) {
+    section(out, a.title);
+    const Arrival& arrival = admit(out, h, a);
+    for (const ScriptedWatch& w : a.watched) {
+      watched.push_back({std::string(w.name), arrival, w.member});
+    }
+    report(out, h, watched);
   }
-  report(out, h, watched);
 
   section(out, "Transform stack (composed, newest last)");
   const auto transforms = h.Transforms();
@@ -153,8 +156,10 @@ void runWalkthrough(std::FILE* out) {
   proveInjective(out, h, watched);
   proveFull(out, h);
 
-  line(out, "\nEvery room is occupied, every guest has a unique room, and the");
-  line(out, "hotel still accepted an infinite fleet of infinite buses. Never full.");
+  std::fputc('\n', out);
+  for (const std::string_view text : kClosingLines) {
+    line(out, text);
+  }
 }
 
 }  // namespace brenlow

@@ -1,6 +1,8 @@
 #include "skarde/scenario.hpp"
 
 #include <cinttypes>
+#include <cstddef>
+#include <vector>
 
 #include "skarde/metrics.hpp"
 #include "skarde/print.hpp"
@@ -27,32 +29,28 @@ void runScenario(std::FILE* out, Simulation& sim, const TickObserver& observe,
   printLine(out, "Skarde :: Container Runtime Simulation");
   printLine(out, "(bounded, virtual attention model \u2014 NOT a real DoS)");
 
-  printLine(out, "\n--- Phase 1: normal operation ---");
-  const phaseSnapshot before1 = snapshot(sim);
-  sim.Run(out, warmupTicks, "normal", observe);
-  const auto phase1 = measurePhase(sim, before1, warmupTicks);
-
-  printLine(out, "--- Phase 2: Skarde open ---");
-  sim.Domain().Expand(out);
-  const phaseSnapshot before2 = snapshot(sim);
-  sim.Run(out, domainTicks, "SKARDE", observe);
-  const auto phase2 = measurePhase(sim, before2, domainTicks);
-  sim.Domain().Close(out);
-
-  printLine(out, "--- Phase 3: recovery ---");
-  const phaseSnapshot before3 = snapshot(sim);
-  sim.Run(out, recoveryTicks, "recover", observe);
-  const auto phase3 = measurePhase(sim, before3, recoveryTicks);
-
-  const auto table = [&](std::string_view title, std::span<const PhaseResult> results) {
-    if (measured) {
-      measured(title, results);
+  // Each phase measured as it ends; the tables are printed once all three have run.
+  std::array<std::vector<PhaseResult>, kPhases.size()> measuredPhases;
+  for (std::size_t i = 0; i < kPhases.size(); ++i) {
+    const PhasePlan& phase = kPhases[i];
+    std::fprintf(out, "%s--- %.*s ---\n", i == 0 ? "\n" : "",
+                 static_cast<int>(phase.heading.size()), phase.heading.data());
+    if (phase.domainOpen) {
+      sim.Domain().Expand(out);
     }
-    printPhaseTable(out, title, results);
-  };
-  table("Phase 1 (normal)", phase1);
-  table("Phase 2 (Skarde open)", phase2);
-  table("Phase 3 (recovery)", phase3);
+    const phaseSnapshot before = snapshot(sim);
+    sim.Run(out, phase.ticks, phase.label, observe);
+    measuredPhases[i] = measurePhase(sim, before, phase.ticks);
+    if (phase.domainOpen) {
+      sim.Domain().Close(out);
+    }
+  }
+  for (std::size_t i = 0; i < kPhases.size(); ++i) {
+    if (measured) {
+      measured(kPhases[i].title, measuredPhases[i]);
+    }
+    printPhaseTable(out, kPhases[i].title, measuredPhases[i]);
+  }
   printSummary(out, sim);
 }
 

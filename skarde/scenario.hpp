@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -15,6 +16,24 @@ namespace skarde {
 inline constexpr std::int64_t warmupTicks = 5;
 inline constexpr std::int64_t domainTicks = 8;
 inline constexpr std::int64_t recoveryTicks = 6;
+
+// The three phases in order, as the program names them: the label on each tick's trace line,
+// the heading printed before the phase (between "--- " and " ---"), the title of its throughput
+// table, its length and whether the domain is open during it. The explorer reads this table
+// through the WebAssembly module.
+struct PhasePlan {
+  std::string_view label;
+  std::string_view heading;
+  std::string_view title;
+  std::int64_t ticks = 0;
+  bool domainOpen = false;
+};
+
+inline constexpr std::array<PhasePlan, 3> kPhases{{
+    {"normal", "Phase 1: normal operation", "Phase 1 (normal)", warmupTicks, false},
+    {"SKARDE", "Phase 2: Skarde open", "Phase 2 (Skarde open)", domainTicks, true},
+    {"recover", "Phase 3: recovery", "Phase 3 (recovery)", recoveryTicks, false},
+}};
 
 // The flood-accounting table: what each process was sent, holds and counted as overflow.
 void printSummary(std::FILE* out, const Simulation& sim);

@@ -12,6 +12,7 @@
 #include "brenlow/placer.hpp"
 #include "brenlow/request.hpp"
 #include "brenlow/transform.hpp"
+#include "seeded_draw.hpp"
 
 namespace brenlow {
 namespace {
@@ -158,6 +159,43 @@ TEST(Cantor, DistinctForEveryUnwrappedPairOnTheFirstDiagonals) {
       seen[at] = true;
     }
   }
+}
+
+// Unfolding a member is the fold's inverse: the first diagonals walked pair by pair (the fold's
+// own order), then pairs drawn at random wherever the fold does not wrap, and the members at the
+// ends of 64 bits checked by their defining equation.
+TEST(Uncantor, InvertsTheFoldOnTheFirstDiagonalsInOrder) {
+  std::uint64_t member = 0;
+  for (std::uint64_t s = 0; s < 200; ++s) {
+    for (std::uint64_t seat = 0; seat <= s; ++seat, ++member) {
+      ASSERT_EQ(uncantor(member), (BusSeat{s - seat, seat})) << "member " << member;
+    }
+  }
+}
+
+TEST(Uncantor, InvertsEveryFoldThatDoesNotWrap) {
+  testing_support::SeededDraw draw(20261218);
+  int checked = 0;
+  while (checked < 20000) {
+    const int scale = static_cast<int>(draw.below(33));  // pairs of every size up to 2^32
+    const std::uint64_t bus = draw.below(std::uint64_t{1} << scale);
+    const std::uint64_t seat = draw.below(std::uint64_t{1} << scale);
+    if (cantorWraps(bus, seat)) {
+      continue;
+    }
+    ASSERT_EQ(uncantor(cantor(bus, seat)), (BusSeat{bus, seat})) << bus << ", " << seat;
+    ++checked;
+  }
+}
+
+TEST(Uncantor, EveryMemberUpToTheLastHasItsPair) {
+  // 6074000999 is the last diagonal starting below 2^64: its first member, 18446744070963499500,
+  // is (6074000999, 0), and 2^64 - 1 lies on it, 2746052115 seats in.
+  constexpr std::uint64_t kLastFirst = 18446744070963499500U;
+  EXPECT_EQ(uncantor(kLastFirst), (BusSeat{6074000999, 0}));
+  EXPECT_EQ(uncantor(kLastFirst - 1), (BusSeat{0, 6074000998}));
+  EXPECT_EQ(uncantor(kMax), (BusSeat{6074000999 - 2746052115, 2746052115}));
+  static_assert(uncantor(18) == BusSeat{2, 3});
 }
 
 TEST(U64, DecimalText) {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <string_view>
 
 namespace bindings {
 
@@ -37,6 +38,22 @@ bool capture(std::string& into, const Write& write) {
     return false;
   }
   return true;
+}
+
+// Writes `text` as a JSON string, quoted, with quotes, backslashes and control characters escaped.
+inline void jsonString(std::FILE* out, std::string_view text) {
+  std::fputc('"', out);
+  for (const char c : text) {
+    if (c == '"' || c == '\\') {
+      std::fputc('\\', out);
+      std::fputc(c, out);
+    } else if (static_cast<unsigned char>(c) < 0x20) {
+      std::fprintf(out, "\\u%04x", static_cast<unsigned>(static_cast<unsigned char>(c)));
+    } else {
+      std::fputc(c, out);
+    }
+  }
+  std::fputc('"', out);
 }
 
 }  // namespace bindings

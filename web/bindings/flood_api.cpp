@@ -28,10 +28,11 @@ void appendTick(std::string& json, const skarde::Simulation& sim, std::string_vi
   for (const skarde::Process& p : sim.Processes()) {
     std::snprintf(field, sizeof field,
                   "%s{\"name\":\"%s\",\"caster\":%s,\"flooded\":%s,\"work\":%" PRId64
-                  ",\"queue\":%" PRId64 ",\"overflow\":%" PRId64 ",\"injected\":%" PRId64 "}",
+                  ",\"queue\":%" PRId64 ",\"overflow\":%" PRId64 ",\"injected\":%" PRId64
+                  ",\"budget\":%" PRId64 "}",
                   first ? "" : ",", p.Name.c_str(), p.IsCaster ? "true" : "false",
                   domain.Open() && domain.isVictim(p) ? "true" : "false", p.UsefulWork,
-                  p.VirtualQueue, p.Overflow, p.VirtualQueued);
+                  p.VirtualQueue, p.Overflow, p.VirtualQueued, p.AttentionBudget);
     json += field;
     first = false;
   }
@@ -120,6 +121,28 @@ EMSCRIPTEN_KEEPALIVE const char* skarde_flood_phases() {
 
 EMSCRIPTEN_KEEPALIVE const char* skarde_flood_accounting() {
   return accounting.c_str();
+}
+
+// The scenario's phases as JSON: [{"label", "heading", "title", "ticks", "domainOpen"}], and the
+// flood the domain sends each victim per tick while open ("floodPerTick"), in one object.
+EMSCRIPTEN_KEEPALIVE const char* skarde_flood_plan() {
+  static std::string plan;
+  const auto write = [](std::FILE* out) {
+    std::fputs("{\"phases\":[", out);
+    for (const skarde::PhasePlan& phase : skarde::kPhases) {
+      std::fputs(&phase == skarde::kPhases.data() ? "{\"label\":" : ",{\"label\":", out);
+      bindings::jsonString(out, phase.label);
+      std::fputs(",\"heading\":", out);
+      bindings::jsonString(out, phase.heading);
+      std::fputs(",\"title\":", out);
+      bindings::jsonString(out, phase.title);
+      std::fprintf(out, ",\"ticks\":%" PRId64 ",\"domainOpen\":%s}", phase.ticks,
+                   phase.domainOpen ? "true" : "false");
+    }
+    const skarde::Simulation sim = skarde::NewSimulation(std::make_unique<skarde::SerialRunner>());
+    std::fprintf(out, "],\"floodPerTick\":%" PRId64 "}", sim.Domain().FloodPerTick());
+  };
+  return bindings::capture(plan, write) ? plan.c_str() : nullptr;
 }
 
 // The most a process's queue holds.

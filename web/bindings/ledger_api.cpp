@@ -10,6 +10,7 @@
 // call that returns text) or by the hotel (labels, valid while the session lives).
 #include <emscripten/emscripten.h>
 
+#include <cinttypes>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -324,6 +325,16 @@ EMSCRIPTEN_KEEPALIVE std::uint64_t brenlow_seat_member(std::uint64_t bus, std::u
   return brenlow::cantor(bus, seat);
 }
 
+// The bus and seat that fold into `member` (exact arithmetic), as two numbers owned by the module
+// until the next call.
+EMSCRIPTEN_KEEPALIVE const std::uint64_t* brenlow_member_seat(std::uint64_t member) {
+  static std::uint64_t pair[2];
+  const brenlow::BusSeat seat = brenlow::uncantor(member);
+  pair[0] = seat.bus;
+  pair[1] = seat.seat;
+  return pair;
+}
+
 // Who holds `room`: the index of its party, with the member written to the answer.
 EMSCRIPTEN_KEEPALIVE std::uint32_t brenlow_who(Session* s, std::uint64_t room) {
   const brenlow::Occupant who = s->hotel.WhoIsInRoom(room);
@@ -406,6 +417,55 @@ EMSCRIPTEN_KEEPALIVE const char* brenlow_walkthrough() {
   return bindings::capture(transcript, [](std::FILE* out) { brenlow::runWalkthrough(out); })
              ? transcript.c_str()
              : nullptr;
+}
+
+// The walkthrough's script as JSON, or null when memory is refused (owned by the module until the
+// next call): {"admissions": [{"code", "label", "k", "guestKind", "vcpu", "memMB", "title",
+// "watched": [{"name", "member"}]}], "listedSeats": [[bus, seat]], "sampledRooms": [...],
+// "closing": "..."}, every number a decimal string (64-bit values reach JavaScript whole).
+EMSCRIPTEN_KEEPALIVE const char* brenlow_walkthrough_script() {
+  static std::string script;
+  const auto write = [](std::FILE* out) {
+    using bindings::jsonString;
+    std::fputs("{\"admissions\":[", out);
+    for (const brenlow::ScriptedAdmission& a : brenlow::kScript) {
+      std::fprintf(out, "%s{\"code\":\"%c\",\"label\":", &a == brenlow::kScript.data() ? "" : ",",
+                   brenlow::recordCode(a.kind));
+      jsonString(out, a.label);
+      std::fprintf(out, ",\"k\":\"%" PRIu64 "\",\"guestKind\":", a.k);
+      jsonString(out, a.guestKind);
+      std::fprintf(out, ",\"vcpu\":\"%" PRId64 "\",\"memMB\":\"%" PRId64 "\",\"title\":", a.vcpu,
+                   a.memMB);
+      jsonString(out, a.title);
+      std::fputs(",\"watched\":[", out);
+      for (const brenlow::ScriptedWatch& w : a.watched) {
+        std::fputs(&w == a.watched.data() ? "{\"name\":" : ",{\"name\":", out);
+        jsonString(out, w.name);
+        std::fprintf(out, ",\"member\":\"%" PRIu64 "\"}", w.member);
+      }
+      std::fputs("]}", out);
+    }
+    std::fputs("],\"listedSeats\":[", out);
+    for (const brenlow::BusSeat& seat : brenlow::kListedSeats) {
+      std::fprintf(out, "%s[\"%" PRIu64 "\",\"%" PRIu64 "\"]",
+                   &seat == brenlow::kListedSeats.data() ? "" : ",", seat.bus, seat.seat);
+    }
+    std::fputs("],\"sampledRooms\":[", out);
+    const char* comma = "";
+    for (const std::uint64_t room : brenlow::kSampledRooms) {
+      std::fprintf(out, "%s\"%" PRIu64 "\"", comma, room);
+      comma = ",";
+    }
+    std::fputs("],\"closing\":", out);
+    std::string closing;
+    for (const std::string_view part : brenlow::kClosingLines) {
+      closing += closing.empty() ? "" : " ";
+      closing += part;
+    }
+    jsonString(out, closing);
+    std::fputs("}", out);
+  };
+  return bindings::capture(script, write) ? script.c_str() : nullptr;
 }
 
 }  // extern "C"

@@ -421,6 +421,16 @@ export class InfiniteBuses extends Arrival {
     return unsigned(state.core._brenlow_seat_member(bus, seat));
   }
 
+  /** The bus and seat that fold into `member`: { bus, seat }, with seatMember(bus, seat) === member wherever the fold does not wrap. */
+  memberSeat(member) {
+    u64(member, 'member');
+    const state = stateOf(this);
+    state.live();
+    const at = state.core._brenlow_member_seat(member) / 8;
+    const words = new BigUint64Array(state.core.HEAPU8.buffer);
+    return { bus: words[at], seat: words[at + 1] };
+  }
+
   /**
    * seatRoom, only when the room is the seat's own: a RangeError when folding (bus, seat) into a
    * member, or the member's room, passed 2^64 and wrapped (as CheckedSeatRoom in C++).
@@ -871,6 +881,30 @@ export function entryPoints(loadCore) {
     replayHotel: makeReplayHotel(core),
     loadHotel: makeLoadHotel(core),
     walkthrough: async () => walkthroughOf(await core()),
+    walkthroughScript: async () => walkthroughScriptOf(await core()),
+  };
+}
+
+// The admission call of each record code.
+const SCRIPT_CALLS = { g: 'addGuest', b: 'addBus', i: 'addInfiniteBus', f: 'addInfiniteBuses' };
+
+/** The walkthrough's script, as the program plays it, read from the given module. */
+export function walkthroughScriptOf(core) {
+  const p = core._brenlow_walkthrough_script();
+  if (p === 0) throw new OutOfMemoryError("the walkthrough's script");
+  const read = JSON.parse(core.UTF8ToString(p));
+  return {
+    admissions: read.admissions.map((a) => ({
+      admit: SCRIPT_CALLS[a.code],
+      label: a.label,
+      ...(a.code === 'g' ? { guest: { id: a.label, kind: a.guestKind, vcpu: BigInt(a.vcpu), memMB: BigInt(a.memMB) } } : {}),
+      ...(a.code === 'b' ? { k: BigInt(a.k) } : {}),
+      title: a.title,
+      watched: a.watched.map((w) => ({ name: w.name, member: BigInt(w.member) })),
+    })),
+    listedSeats: read.listedSeats.map(([bus, seat]) => ({ bus: BigInt(bus), seat: BigInt(seat) })),
+    sampledRooms: read.sampledRooms.map(BigInt),
+    closing: read.closing,
   };
 }
 

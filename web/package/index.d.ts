@@ -58,6 +58,8 @@ export class Arrival {
 export class InfiniteBuses extends Arrival {
   /** The member `seat` of bus `bus` is, which roomOf places: roomOf(seatMember(b, s)) === seatRoom(b, s). */
   seatMember(bus: bigint, seat: bigint): bigint;
+  /** The bus and seat that fold into `member`, by exact arithmetic: seatMember(bus, seat) === member wherever the fold does not wrap. */
+  memberSeat(member: bigint): { bus: bigint; seat: bigint };
   /** The room of `seat` on bus `bus`. */
   seatRoom(bus: bigint, seat: bigint): bigint;
   /** seatRoom, only when it is the seat's own: a RangeError when the fold or the room wrapped. */
@@ -203,6 +205,33 @@ export function loadHotel(file: string): Promise<Hotel>;
 
 /** The walkthrough the `brenlow` program prints, computed by the same code. */
 export function walkthrough(): Promise<string>;
+
+/** One party of the walkthrough: the call that admits it and its arguments, its section's title and the members it tracks. */
+export interface ScriptedAdmission {
+  admit: 'addGuest' | 'addBus' | 'addInfiniteBus' | 'addInfiniteBuses';
+  /** The label (a guest's id). */
+  label: string;
+  /** A guest's whole request, as addGuest takes it. */
+  guest?: Required<GuestRequest>;
+  /** A bus's size. */
+  k?: bigint;
+  title: string;
+  watched: { name: string; member: bigint }[];
+}
+
+/** The script the `brenlow` program plays, as data from the same code. */
+export interface WalkthroughScript {
+  admissions: ScriptedAdmission[];
+  /** The fleet's seats whose rooms the program lists. */
+  listedSeats: { bus: bigint; seat: bigint }[];
+  /** The rooms its fullness proof samples. */
+  sampledRooms: bigint[];
+  /** Its closing sentence. */
+  closing: string;
+}
+
+/** The walkthrough's script: the parties, tracked members, sampled rooms and closing sentence. */
+export function walkthroughScript(): Promise<WalkthroughScript>;
 
 /**
  * Where brenlow-core.wasm is, when a server or bundler put it elsewhere than beside the package's

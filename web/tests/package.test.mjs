@@ -24,8 +24,8 @@ WebAssembly.instantiate = (...args) => {
   return instantiate.apply(WebAssembly, args);
 };
 
-const { createHotel, replayHotel, loadHotel, walkthrough, InfiniteBuses, OutOfMemoryError } = await import(`${pkg}/index.js`);
-const { makeCreateHotel, makeReplayHotel, makeLoadHotel, walkthroughOf } = await import(`${pkg}/hotel.js`);
+const { createHotel, replayHotel, loadHotel, walkthrough, walkthroughScript, InfiniteBuses, OutOfMemoryError } = await import(`${pkg}/index.js`);
+const { makeCreateHotel, makeReplayHotel, makeLoadHotel, walkthroughOf, walkthroughScriptOf } = await import(`${pkg}/hotel.js`);
 const { default: createCore } = await import(`${pkg}/brenlow-core.js`);
 const { default: createSmallCore } = await import(`${build}/test/small/brenlow-core.js`);
 const smallBinary = await readFile(`${build}/test/small/brenlow-core.wasm`);
@@ -273,6 +273,7 @@ const badInputs = [
   [(h) => h.arrivals()[4].seatMember(-1n, 0n), RangeError, 'bus'],
   [(h) => h.arrivals()[4].seatMember(0n, 1n << 64n), RangeError, 'seat'],
   [(h) => h.arrivals()[4].seatMember(0, 0n), TypeError, 'bus'],
+  [(h) => h.arrivals()[4].memberSeat(1n << 64n), RangeError, 'member'],
 ];
 
 // What a message says of the value it refused: [call, text the message must contain].
@@ -411,6 +412,32 @@ test('a fleet folds (bus, seat) into members modulo 2^64, as the program does', 
     assert.equal(fleet.seatMember(bus, seat), member, `bus ${bus}, seat ${seat}`);
     assert.equal(fleet.seatRoom(bus, seat), fleet.roomOf(member), `bus ${bus}, seat ${seat}`);
   }
+  // And back, by exact arithmetic: the last diagonal below 2^64 starts at (6074000999, 0).
+  const pairs = [[0n, 0n, 0n], [1n, 1n, 0n], [2n, 0n, 1n], [18n, 2n, 3n],
+    [18446744070963499500n, 6074000999n, 0n], [MAX, 6074000999n - 2746052115n, 2746052115n]];
+  for (const [member, bus, seat] of pairs) assert.deepEqual(fleet.memberSeat(member), { bus, seat }, `member ${member}`);
+  hotel.dispose();
+});
+
+test("the walkthrough's script is the one the program plays", async () => {
+  const script = await walkthroughScript();
+  const text = await walkthrough();
+  assert.deepEqual(script.admissions.map((a) => [a.admit, a.label, a.k]),
+    [['addGuest', 'alice', undefined], ['addBus', 'blue', 3n], ['addInfiniteBus', 'ghost', undefined], ['addInfiniteBuses', 'fleet', undefined]]);
+  assert.deepEqual(script.admissions[0].guest, { id: 'alice', kind: 'vm', vcpu: 2n, memMB: 8192n });
+  for (const a of script.admissions) {
+    assert.ok(text.includes(`\n${a.title}\n`), a.title);
+    for (const w of a.watched) assert.match(text, new RegExp(`  ${w.name.replace(/[()]/g, '\\$&')} +-> room`));
+  }
+  assert.deepEqual(script.admissions.flatMap((a) => a.watched.map((w) => w.member)), [0n, 0n, 2n, 0n, 5n]);
+  const hotel = await createHotel();
+  for (const a of script.admissions) hotel[a.admit](a.guest ?? a.label, ...(a.k === undefined ? [] : [a.k]));
+  const fleet = hotel.arrivalAt(-1);
+  for (const { bus, seat } of script.listedSeats) {
+    assert.ok(text.includes(`bus ${bus} seat ${seat} -> member ${fleet.seatMember(bus, seat)} -> room ${fleet.seatRoom(bus, seat)}\n`));
+  }
+  assert.ok(text.includes(`sampled rooms [${script.sampledRooms.join(' ')}]`));
+  assert.ok(text.replace(/\s+/g, ' ').trimEnd().endsWith(script.closing), 'the closing sentence');
   hotel.dispose();
 });
 
@@ -866,6 +893,8 @@ test('an allocation the module refuses is an OutOfMemoryError, and the hotel is 
   assert.throws(() => walkthroughOf(refusing('_brenlow_walkthrough')),
     { name: 'OutOfMemoryError', message: /the walkthrough was refused/ });
   assert.match(walkthroughOf(real), /AddBus\(3\)/);
+  assert.throws(() => walkthroughScriptOf(refusing('_brenlow_walkthrough_script')),
+    { name: 'OutOfMemoryError', message: /the walkthrough's script was refused/ });
   // [the call that refuses, the admission, what the message names]
   const admissions = [
     ['_malloc', (h) => h.addBus('blue', 3n), 'the bus'],

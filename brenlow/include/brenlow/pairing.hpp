@@ -27,4 +27,32 @@ constexpr bool cantorWraps(std::uint64_t a, std::uint64_t b) noexcept {
   return ((s * (s + 1)) >> 1U) > kMax - b;
 }
 
+// A fleet's bus and seat.
+struct BusSeat {
+  std::uint64_t bus = 0;
+  std::uint64_t seat = 0;
+  friend constexpr bool operator==(const BusSeat&, const BusSeat&) = default;
+};
+
+// The pair that exact arithmetic folds into `member`: the one (bus, seat) with
+// (bus + seat)(bus + seat + 1) / 2 + seat == member, for every member, without wrapping. For the
+// members cantor reaches without wrapping, cantor(uncantor(m)) == m.
+constexpr BusSeat uncantor(std::uint64_t member) noexcept {
+  // The last diagonal whose first member, s(s + 1) / 2, is below 2^64.
+  constexpr std::uint64_t kLastDiagonal = 6074000999;
+  // s(s + 1) / 2 without overflow for s <= kLastDiagonal: the even factor is halved first.
+  constexpr auto first = [](std::uint64_t s) noexcept {
+    return s % 2 == 0 ? (s / 2) * (s + 1) : s * ((s + 1) / 2);
+  };
+  // The member's diagonal s = bus + seat: the last whose first member is at most `member`.
+  std::uint64_t low = 0;                   // first(low) <= member
+  std::uint64_t high = kLastDiagonal + 1;  // first(high) > member, or past the last diagonal
+  while (high - low > 1) {
+    const std::uint64_t mid = low + (high - low) / 2;
+    (first(mid) <= member ? low : high) = mid;
+  }
+  const std::uint64_t seat = member - first(low);
+  return {low - seat, seat};
+}
+
 }  // namespace brenlow
