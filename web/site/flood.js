@@ -51,6 +51,7 @@ export async function initFlood(onTick = () => {}) {
   const ticks = read(module._skarde_flood_ticks);
   const phases = read(module._skarde_flood_phases);
   const accounting = read(module._skarde_flood_accounting);
+  const plan = read(module._skarde_flood_plan);
   const transcript = module.UTF8ToString(module._skarde_flood_transcript());
   const traces = transcript.split('\n').filter((line) => line.startsWith('[t='));
   const cap = Number(module._skarde_queue_cap());
@@ -58,10 +59,12 @@ export async function initFlood(onTick = () => {}) {
   // Useful work in each tick: the difference of the cumulative counters.
   const work = ticks.map((t, i) => t.processes.map((p, j) => p.work - (i > 0 ? ticks[i - 1].processes[j].work : 0)));
   $('flood-cap').textContent = fmt(cap);
+  const spans = phaseSpans(plan.phases);
 
-  const chart = buildChart(ticks, work, cap, names);
+  teach(plan, spans, ticks, cap);
+  const chart = buildChart(ticks, work, cap, names, plan.phases);
   buildAlternative(ticks, work, names);
-  buildResults(phases, accounting, cap);
+  buildResults(phases, accounting, cap, spans);
   const rows = buildTickTable(names, cap);
 
   let shown = 0; // the tick on show: 0 before the first
@@ -81,7 +84,9 @@ export async function initFlood(onTick = () => {}) {
       row.querySelector('meter').value = p?.queue ?? 0;
       row.querySelector('.bar span').textContent = `${fmt(p?.queue ?? 0)} / ${fmt(cap)}`;
       row.cells[2].textContent = fmt(w);
-      row.cells[3].textContent = fmt(p?.overflow ?? 0);
+      row.cells[3].textContent = fmt(p?.work ?? 0);
+      row.cells[4].textContent = fmt(p?.overflow ?? 0);
+      row.classList.toggle('full', (p?.queue ?? 0) >= cap * 0.9);
       row.classList.toggle('flooded', Boolean(p?.flooded));
       row.dataset.queue = String(p?.queue ?? 0);
       row.dataset.work = String(w);
@@ -147,6 +152,10 @@ export async function initFlood(onTick = () => {}) {
   $('flood-step').addEventListener('click', () => { pause(); move(shown + 1); });
   $('flood-back').addEventListener('click', () => { pause(); move(shown - 1); });
   $('flood-restart').addEventListener('click', () => { pause(); move(0); });
+  chart.onPick((tick) => {
+    pause();
+    move(tick);
+  });
   chart.element.addEventListener('keydown', (e) => {
     const to = { ArrowRight: shown + 1, ArrowLeft: shown - 1, Home: 0, End: ticks.length }[e.key];
     if (to === undefined) return;
@@ -155,6 +164,52 @@ export async function initFlood(onTick = () => {}) {
     move(to);
   });
   return { ticks, show, pause };
+}
+
+// Each phase's ticks, from the plan: [{ label, heading, title, from, to, domainOpen }].
+function phaseSpans(phases) {
+  let tick = 0;
+  return phases.map((p) => {
+    const from = tick + 1;
+    tick += p.ticks;
+    return { ...p, from, to: tick };
+  });
+}
+
+// What the flood teaches, said before Play, every number from the module: how many times its
+// budget each victim is sent, that its memory stays at the cap, who floods whom, and why there
+// are three phases.
+function teach(plan, spans, ticks, cap) {
+  const open = spans.find((s) => s.domainOpen);
+  const victims = ticks[0].processes.filter((p) => !p.caster);
+  const caster = ticks[0].processes.find((p) => p.caster);
+  const times = victims.map((p) => Math.round(plan.floodPerTick / p.budget));
+  const low = Math.min(...times);
+  const high = Math.max(...times);
+  const range = low === high ? fmt(low) : `${fmt(low)} to ${fmt(high)}`;
+  const budgets = victims.map((p) => `${p.name} ${fmt(p.budget)}`).join(', ');
+  const sent = plan.floodPerTick * open.ticks;
+  const [before, during, after] = [spans[0], open, spans.at(-1)];
+  const first = document.createElement('p');
+  first.className = 'lesson';
+  first.textContent = `While the domain is open, each of the three workers is sent about ${range} times the work it can do in a tick: ${fmt(plan.floodPerTick)} units every tick against budgets of ${budgets}, ${fmt(sent)} units in all. Yet no worker's memory ever holds more than its queue's cap of ${fmt(cap)} units: whatever does not fit is only counted, as overflow, a number. The caster, ${caster.name.split(' ')[0]}, opens the domain, which floods the other processes, its victims; their useful work stops.`;
+  const second = document.createElement('p');
+  second.className = 'hint';
+  const phase = (s) => {
+    const name = document.createElement('strong');
+    name.textContent = s.label;
+    return [name, ` (ticks ${s.from} to ${s.to})`];
+  };
+  second.append(
+    'Three phases, named as skarde names them: ',
+    ...phase(before),
+    ', all four at work; ',
+    ...phase(during),
+    ', the domain open; ',
+    ...phase(after),
+    ', the domain closed, the queues emptied and the workers back at work at once, their overflow kept as it was. Side by side they show what the flood cost, and that nothing of it stayed.',
+  );
+  $('flood-lesson').replaceChildren(first, second);
 }
 
 // A process's marker, centred on (x, y): a circle, a square, a triangle, a diamond.
@@ -176,9 +231,11 @@ function buildTickTable(names, cap) {
   const body = $('flood-table').querySelector('tbody');
   return names.map((name) => {
     const row = body.insertRow();
-    row.innerHTML = '<th scope="row"></th><td><div class="bar"><meter min="0"></meter><span></span></div></td><td></td><td></td>';
+    row.innerHTML = '<th scope="row"></th><td><div class="bar"><meter min="0"></meter><span></span></div></td><td></td><td></td><td></td>';
     row.querySelector('th').textContent = name;
-    row.querySelector('meter').max = cap;
+    // An empty queue is best: a queue half full reads as a warning, a nearly full one as bad.
+    const meter = row.querySelector('meter');
+    Object.assign(meter, { max: cap, low: cap / 2, high: cap * 0.9, optimum: 0 });
     row.querySelector('meter').setAttribute('aria-label', `${name} queue`);
     return row;
   });
@@ -189,7 +246,7 @@ function buildTickTable(names, cap) {
 // size on a phone: where the ticks stand closer than their labels need, every second or third
 // is labelled, and the phase names shorten to fit their span. It is drawn again when its width
 // changes.
-function buildChart(ticks, work, cap, names) {
+function buildChart(ticks, work, cap, names, phases) {
   const holder = $('flood-chart');
   const n = ticks.length;
   const maxWork = Math.max(1, ...work.flat());
@@ -205,7 +262,7 @@ function buildChart(ticks, work, cap, names) {
     if (spans.length === 0 || spans.at(-1).phase !== t.phase) spans.push({ phase: t.phase, from: t.tick, to: t.tick });
     else spans.at(-1).to = t.tick;
   });
-  const flooded = new Set(ticks.filter((t) => t.processes.some((p) => p.flooded)).map((t) => t.phase));
+  const flooded = new Set(phases.filter((p) => p.domainOpen).map((p) => p.label));
   let cursorAt = 0;
   let x = () => 0;
   let cursor = null;
@@ -306,13 +363,29 @@ function buildChart(ticks, work, cap, names) {
   holder.tabIndex = 0;
   holder.setAttribute('role', 'application');
   holder.setAttribute('aria-roledescription', 'chart');
-  holder.setAttribute('aria-label', `The flood over ${n} ticks, each process's queue, work and overflow: the arrow keys, Home and End move the tick on show and read its values`);
+  holder.setAttribute('aria-label', `The flood over ${n} ticks, each process's queue, work and overflow: the arrow keys, Home and End move the tick on show and read its values; a tap or a click shows the tick under it`);
   holder.setAttribute('aria-describedby', 'flood-tick');
+  // A tap or a click picks the tick under it.
+  let picked = () => {};
+  holder.addEventListener('click', (e) => {
+    const svgBox = holder.querySelector('svg.chart')?.getBoundingClientRect();
+    if (!svgBox || svgBox.width === 0) return;
+    const px = ((e.clientX - svgBox.left) * drawnWidthOf()) / svgBox.width;
+    const tick = Math.round(((px - x(0.5)) * n) / (x(n + 0.5) - x(0.5)) + 0.5);
+    picked(Math.max(1, Math.min(n, tick)));
+  });
+  const drawnWidthOf = () => Number(holder.querySelector('svg.chart').getAttribute('width'));
   draw(holder.clientWidth || 640);
   new ResizeObserver(() => {
     if (holder.clientWidth > 0 && Math.abs(holder.clientWidth - drawnWidth) >= 1) draw(holder.clientWidth);
   }).observe(holder);
-  return { element: holder, cursor: setCursor };
+  return {
+    element: holder,
+    cursor: setCursor,
+    onPick: (f) => {
+      picked = f;
+    },
+  };
 }
 
 // The chart's values as a table: one row per tick.
@@ -326,13 +399,27 @@ function buildAlternative(ticks, work, names) {
   });
 }
 
-// The program's three throughput tables and its flood accounting, as HTML tables.
-function buildResults(phases, accounting, cap) {
-  $('flood-phases').replaceChildren(...phases.map((phase) => table(`Throughput: ${phase.title}`,
-    ['process', 'role', 'work/tick', 'work(total)', 'budget/tick'],
-    phase.rows.map((r) => [r.name, r.role, r.workPerTick, String(r.workInPhase), String(r.budget)]))));
-  $('flood-accounting').replaceChildren(table('Virtual flood accounting (nothing was actually allocated)',
-    ['process', 'virt-injected', 'queue-capped', 'overflow'],
-    accounting.map((p) => [p.name, String(p.injected), String(p.queue), String(p.overflow)])));
-  $('flood-cap-note').textContent = `Queue cap per process: ${cap} units. Everything above the cap is counted as overflow (a number), so the model never holds 'infinity' in memory.`;
+// A column's head that may break after a '/' or before a '(', never inside a word.
+const head = (text) => text.replace(/\//g, '/\u200b').replace(/\(/g, '\u200b(');
+
+// The program's three throughput tables and its flood accounting, as HTML tables, each phase
+// named by its label and ticks.
+function buildResults(phases, accounting, cap, spans) {
+  const heads = ['process', 'role', 'work/tick', 'work(total)', 'budget/tick'].map(head);
+  $('flood-phases').replaceChildren(
+    ...phases.map((phase, i) => {
+      const s = spans[i];
+      const rows = phase.rows.map((r) => [r.name, r.role, r.workPerTick, String(r.workInPhase), String(r.budget)]);
+      return table(`Throughput in phase ${s.label} (ticks ${s.from} to ${s.to})`, heads, rows);
+    }),
+  );
+  const injected = Math.max(...accounting.map((p) => p.injected));
+  $('flood-accounting').replaceChildren(
+    table(
+      'Flood accounting: what each process was sent, holds and counted (nothing of it was allocated)',
+      ['process', 'virt-injected', 'queue-capped', 'overflow'].map(head),
+      accounting.map((p) => [p.name, String(p.injected), String(p.queue), String(p.overflow)]),
+    ),
+  );
+  $('flood-cap-note').textContent = `Queue cap per process: ${fmt(cap)} units. Everything above the cap is counted as overflow, a number, so a flood of ${fmt(injected)} units a worker never sits in memory (the queues were emptied when the domain closed).`;
 }

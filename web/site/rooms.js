@@ -1,21 +1,24 @@
 // The hotel view: the window of 64 rooms (a listbox with one tab stop, moved by the arrow keys),
-// the animation of an admission, the marks on the rooms (the newest party's thick border, the
-// room an answer names) and the legend of the parties in the window. It draws what the
-// page hands it and passes on what a person asks of it (a room's occupant, another window); it
-// keeps no state beyond what it drew and which room holds the tab stop.
+// the animation of an admission (the rooms stay, their occupants move), the marks on the rooms
+// (the newest party's thick border, the room an answer names) and the legend of the parties in
+// the window. It draws what the page hands it and passes on what a person asks of it (a room's
+// occupant, another window); it keeps no state beyond what it drew and which room holds the tab
+// stop.
+import { sizeText } from './answers.js';
 import { MAX, WINDOW } from './state.js';
-import { element, label, line } from './text.js';
+import { element, label, line, memberMark, memberParts } from './text.js';
 
 const $ = (id) => document.getElementById(id);
 const COLOURS = 7; // the parties' colours after the founding residents' grey
-const MOVE_MS = 700;
-const FREE_MS = 250; // how long the rooms an admission freed show free
+const MOVE_MS = 1200; // how long the occupants take to move
+const FREE_MS = 400; // how long the rooms an admission freed show free
+const SHOWN_DIGITS = 7; // a longer number shows its last six digits in its cell, whole elsewhere
+
+// A room or member number as its cell shows it: whole up to SHOWN_DIGITS digits, else its end.
+const fit = (text) => (text.length > SHOWN_DIGITS ? `\u2026${text.slice(-(SHOWN_DIGITS - 1))}` : text);
 
 /** The CSS classes of party `party`'s colour. */
 export const colour = (party) => (party === 0 ? 'p0' : `p${1 + ((party - 1) % COLOURS)}${Math.floor((party - 1) / COLOURS) % 2 ? ' alt' : ''}`);
-
-/** 'infinite', or the party's members counted. */
-export const sizeText = (a) => (a.infinite ? 'infinite' : `${a.size} member${a.size === 1n ? '' : 's'}`);
 
 /** Who holds each room of the window that starts at `window`: [{ room, arrival, party, member }]. */
 export function occupants(hotel, window) {
@@ -105,16 +108,18 @@ export function createRooms({ onAsk, onMove, reducedMotion }) {
       cell.dataset.room = String(o.room);
       cell.dataset.party = String(o.party);
       cell.dataset.member = String(o.member);
-      cell.querySelector('.room').textContent = String(o.room);
+      cell.querySelector('.room').textContent = fit(String(o.room));
       if (free) {
         cell.querySelector('.member').textContent = 'free';
         cell.querySelector('.tag').textContent = '';
         cell.querySelector('.sr').textContent = `Room ${o.room}: free, for the party arriving`;
         return;
       }
-      cell.querySelector('.member').textContent = `#${o.member}`;
+      const mark = memberMark(o.arrival, o.member);
+      cell.querySelector('.member').textContent = mark.startsWith('#') ? `#${fit(mark.slice(1))}` : mark;
       cell.querySelector('.tag').textContent = String(o.party);
-      cell.querySelector('.sr').replaceChildren(line(`Room ${o.room}: member ${o.member} of `, label(o.arrival.label), ` (party ${o.party})`));
+      const name = line(`Room ${o.room}: `, ...memberParts(o.arrival, o.member), `, party ${o.party}`);
+      cell.querySelector('.sr').replaceChildren(name);
       if (asked) cell.setAttribute('aria-current', 'true');
       else cell.removeAttribute('aria-current');
     });
@@ -131,7 +136,7 @@ export function createRooms({ onAsk, onMove, reducedMotion }) {
     const parties = [...new Set(rows.map((o) => o.party))].sort((a, b) => a - b);
     $('legend').replaceChildren(...parties.map((party) => {
       const a = arrivals[party];
-      const item = element('li', '', `${a.index}: `, label(a.label), ` (${sizeText(a)})`);
+      const item = element('li', '', `party ${a.index}: `, label(a.label), ` (${sizeText(a)})`);
       const swatch = document.createElement('span');
       swatch.className = `swatch ${colour(a.index)}`;
       swatch.setAttribute('aria-hidden', 'true');
@@ -144,24 +149,27 @@ export function createRooms({ onAsk, onMove, reducedMotion }) {
       : '';
   }
 
-  // Every occupant of the window moves from its old room to its new one; those whose new room
-  // lies beyond the window move on towards it, past the window's end, as far as the grid goes on
-  // (they leave it, never vanish where they stood). Then the rooms they freed show free, and the
-  // newcomers arrive in exactly those rooms, marked until the next admission. The grid, and the
-  // sentence saying what moved, are brought into view first, so that a person who admitted from
-  // the form (on a phone, far below them) sees the rooms move.
+  // Every occupant of the window moves from its old room to its new one while the rooms, and
+  // their numbers, stay where they are. Each occupant travels along the rooms in their order
+  // (along a row, then on to the next), all arriving together: the renumberings never change
+  // the order of rooms and never bring two closer, so no two occupants ever overlap on the way.
+  // Those whose new room lies beyond the window travel on past its end, labelled with the room
+  // they go to. Then the rooms they freed show free, and the newcomers arrive in exactly those
+  // rooms, marked until the next admission. The grid, and the sentence saying what moved, are
+  // brought into view first, so that a person who admitted from the form (on a phone, far below
+  // them) sees the occupants move.
   async function animate(hotel, before, view) {
-    // The sentence above the rooms comes into view with them, where both fit.
     const box = grid.getBoundingClientRect();
     const said = $('step').getBoundingClientRect();
     if (box.top < 0 || box.bottom > innerHeight || said.top < 0) {
       const both = box.bottom - said.top <= innerHeight;
-      // The rooms start moving once the scroll has ended (or at most a second later).
+      // The occupants start moving once the scroll has ended (or at most a second later).
       const scrolled = new Promise((resolve) => {
         addEventListener('scrollend', resolve, { once: true });
         setTimeout(resolve, reducedMotion ? 0 : 1000);
       });
-      (both ? $('step') : grid).scrollIntoView({ block: both ? 'start' : 'nearest', behavior: reducedMotion ? 'auto' : 'smooth' });
+      const behavior = reducedMotion ? 'auto' : 'smooth';
+      (both ? $('step') : grid).scrollIntoView({ block: both ? 'start' : 'nearest', behavior });
       await scrolled;
     }
     await frame();
@@ -170,40 +178,63 @@ export function createRooms({ onAsk, onMove, reducedMotion }) {
     const first = cells[0].getBoundingClientRect();
     const pitchX = columns > 1 ? cells[1].getBoundingClientRect().left - first.left : first.width;
     const pitchY = cells[columns].getBoundingClientRect().top - first.top;
-    // Where room `window + i` is drawn, for any i: past the window, the rows the grid would have.
-    const place = (i) => {
-      if (i < cells.length) {
-        const r = cells[i].getBoundingClientRect();
-        return { left: r.left - origin.left, top: r.top - origin.top, width: r.width, height: r.height };
-      }
-      const row = Math.min(Math.floor(i / columns), cells.length / columns + 2);
-      return { left: first.left - origin.left + (i % columns) * pitchX, top: first.top - origin.top + row * pitchY };
+    // Where position p along the rooms (0 the window's first; fractional on the way) is drawn,
+    // from the first cell: past the window, the rows the grid would have.
+    const place = (p) => {
+      const row = Math.floor(p / columns);
+      return { x: (p - row * columns) * pitchX, y: row * pitchY };
     };
-    const ghosts = before.map((o, i) => {
-      const ghost = cells[i].cloneNode(true);
-      ghost.classList.add('ghost');
-      ghost.removeAttribute('tabindex');
-      ghost.removeAttribute('role');
-      ghost.setAttribute('aria-hidden', 'true');
-      const p = place(i);
-      Object.assign(ghost.style, { left: `${p.left}px`, top: `${p.top}px`, width: `${p.width}px`, height: `${p.height}px` });
-      grid.append(ghost);
-      return ghost;
+    // Where each occupant goes: its new room's place, or, past the grid, a place beyond it that
+    // keeps the occupants in order (never two at one place).
+    const beyond = cells.length + 2 * columns;
+    const to = before.map((o, i) => {
+      const room = o.arrival.roomOf(o.member);
+      const offset = room >= view.window ? room - view.window : null;
+      const place = offset === null || offset > BigInt(beyond + i) ? beyond + i : Number(offset);
+      return { room, place };
     });
-    for (const c of cells) c.style.visibility = 'hidden';
-    await frame();
-    before.forEach((o, i) => {
-      const to = o.arrival.roomOf(o.member);
-      const from = place(i);
-      // A room that wrapped past 2^64 - 1 to a low room leaves past the end all the same.
-      const offset = to >= view.window ? to - view.window : BigInt(cells.length + columns);
-      const p = place(offset > BigInt(cells.length * 2) ? cells.length * 2 : Number(offset));
-      ghosts[i].style.transform = `translate(${p.left - from.left}px, ${p.top - from.top}px)`;
+    const tokens = before.map((o, i) => {
+      const token = cells[i].cloneNode(true);
+      token.className = `${cells[i].className.replace(/\b(asked|new)\b/g, '')} ghost`;
+      for (const a of ['tabindex', 'role', 'aria-selected', 'aria-current']) token.removeAttribute(a);
+      token.setAttribute('aria-hidden', 'true');
+      token.querySelector('.sr').remove();
+      // The room number stays with the room; an occupant leaving says where it goes.
+      const leaving = to[i].place >= cells.length;
+      token.querySelector('.room').textContent = leaving ? `to ${fit(String(to[i].room))}` : '\u00a0';
+      const r = cells[i].getBoundingClientRect();
+      Object.assign(token.style, {
+        left: `${first.left - origin.left}px`,
+        top: `${first.top - origin.top}px`,
+        width: `${r.width}px`,
+        height: `${r.height}px`,
+      });
+      grid.append(token);
+      return token;
     });
-    await wait(reducedMotion ? 0 : MOVE_MS);
-    ghosts.forEach((g) => g.remove());
+    const move = (t) => {
+      tokens.forEach((token, i) => {
+        const p = place(i + (to[i].place - i) * t);
+        const at = `translate(${p.x.toFixed(1)}px, ${p.y.toFixed(1)}px)`;
+        if (token.style.transform !== at) token.style.transform = at;
+      });
+    };
+    move(0);
+    for (const c of cells) c.classList.add('vacated');
+    if (!reducedMotion) {
+      const began = performance.now();
+      for (;;) {
+        await new Promise((resolve) => requestAnimationFrame(resolve));
+        const t = Math.min(1, (performance.now() - began) / MOVE_MS);
+        move(t < 0.5 ? 2 * t * t : 1 - (-2 * t + 2) ** 2 / 2); // eased in and out
+        if (t === 1) break;
+      }
+    } else {
+      move(1);
+    }
+    tokens.forEach((token) => token.remove());
+    for (const c of cells) c.classList.remove('vacated');
     drawGrid(hotel, view, occupants(hotel, view.window), { freed: true });
-    for (const c of cells) c.style.visibility = '';
     await wait(reducedMotion ? 0 : FREE_MS);
     drawGrid(hotel, view);
   }
@@ -223,5 +254,4 @@ export function createRooms({ onAsk, onMove, reducedMotion }) {
 }
 
 const frame = () => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
-export const wait = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-export { FREE_MS, MOVE_MS };
+const wait = (ms) => new Promise((resolve) => setTimeout(resolve, ms));

@@ -5,19 +5,36 @@
 import { MAX, WINDOW } from './state.js';
 import { label } from './text.js';
 
-/**
- * The program's walkthrough: its four admissions, and the members it tracks of each, named as the
- * program names them.
- */
-export const WALKTHROUGH = [
-  { kind: 'guest', label: 'alice', watch: [['alice (vm)', 0n]] },
-  { kind: 'bus', label: 'blue', k: 3n, watch: [['bus.blue seat0', 0n], ['bus.blue seat2', 2n]] },
-  { kind: 'infinite', label: 'ghost', watch: [['inf-bus.ghost seat0', 0n], ['inf-bus.ghost seat5', 5n]] },
-  { kind: 'fleet', label: 'fleet', watch: [] },
-];
+const KINDS = {
+  addGuest: 'guest',
+  addBus: 'bus',
+  addInfiniteBus: 'infinite',
+  addInfiniteBuses: 'fleet',
+};
 
-/** The rooms the program samples to show that the hotel is still full. */
-export const SAMPLED_ROOMS = [0n, 1n, 2n, 3n, 7n, 42n, 123n, 10000n, 999999n];
+/**
+ * The walkthrough in the page's terms, from the script the program plays (the package's
+ * walkthroughScript()): { admissions: [{ kind, label, k?, watch: [[name, member]] }], listedSeats,
+ * sampledRooms, closing }. A guest is admitted by its ID alone: what else it files moves no room,
+ * and the walkthrough's link stays short.
+ */
+export function fromScript(script) {
+  return {
+    admissions: script.admissions.map((a) => ({
+      kind: KINDS[a.admit],
+      label: a.label,
+      ...(a.k === undefined ? {} : { k: a.k }),
+      watch: a.watched.map((w) => [w.name, w.member]),
+    })),
+    listedSeats: script.listedSeats,
+    sampledRooms: script.sampledRooms,
+    closing: script.closing,
+  };
+}
+
+/** How long a sentence of `text` stays on show for a person to read it: 5 s at least, and a
+ * second for every 15 characters (about 180 words a minute). */
+export const readingMs = (text) => Math.max(5000, Math.round((1000 * String(text).length) / 15));
 
 const sameRequest = (a, b) => (a.guestKind ?? '') === (b.guestKind ?? '') && (a.vcpu ?? 0n) === (b.vcpu ?? 0n)
   && (a.memMB ?? 0n) === (b.memMB ?? 0n);
@@ -25,11 +42,19 @@ const sameRequest = (a, b) => (a.guestKind ?? '') === (b.guestKind ?? '') && (a.
 export const sameAdmission = (a, b) => a.kind === b.kind && a.label === b.label && (a.kind !== 'bus' || a.k === b.k)
   && (a.kind !== 'guest' || sameRequest(a, b));
 
-/** Whether admission `i` of `admissions` is the walkthrough's, with all before it. */
-export function walked(admissions, i) {
-  if (i >= WALKTHROUGH.length) return false;
-  for (let j = 0; j <= i; ++j) if (!sameAdmission(admissions[j], WALKTHROUGH[j])) return false;
+/** Whether admission `i` of `admissions` is the walkthrough's (`walk`: fromScript's
+ * admissions), with all before it. */
+export function walked(admissions, i, walk) {
+  if (i >= walk.length || i >= admissions.length) return false;
+  for (let j = 0; j <= i; ++j) if (!sameAdmission(admissions[j], walk[j])) return false;
   return true;
+}
+
+/** How many of the walkthrough's admissions `admissions` holds, when it holds them and nothing
+ * else (0 for the empty hotel); -1 otherwise. */
+export function walkedSteps(admissions, walk) {
+  const n = admissions.length;
+  return n === 0 || walked(admissions, n - 1, walk) ? n : -1;
 }
 
 /** The renumbering an admission pushes: { shift: k } (n -> n+k) or { shift: null } (n -> 2n). */

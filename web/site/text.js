@@ -35,3 +35,25 @@ export function element(tag, className, ...parts) {
   e.append(line(...parts));
   return e;
 }
+
+/**
+ * How the page names a member of a party, the one way it names it everywhere, as parts for
+ * line(): "guest:alice #0", and for a fleet its bus and seat, "bus 2, seat 3 of inf-buses:fleet".
+ * `arrival` is the package's Arrival (a fleet is an InfiniteBuses, which unfolds its members).
+ */
+export function memberParts(arrival, member) {
+  if (typeof arrival.memberSeat === 'function') {
+    const { bus, seat } = arrival.memberSeat(member);
+    return [`bus ${bus}, seat ${seat} of `, label(arrival.label)];
+  }
+  return [label(arrival.label), ` #${member}`];
+}
+
+/** What a room holds, as the grid shows it: "#0", or a fleet's "b2 s3". */
+export function memberMark(arrival, member) {
+  if (typeof arrival.memberSeat === 'function') {
+    const { bus, seat } = arrival.memberSeat(member);
+    return `b${bus} s${seat}`;
+  }
+  return `#${member}`;
+}

@@ -13,8 +13,9 @@ import { element, label, line } from './text.js';
 const $ = (id) => document.getElementById(id);
 const ROWS = 6; // the rows on show at a time
 
-/** The strip in #stack, paged by #history-earlier and #history-later. */
-export function createHistory() {
+/** The strip in #stack, paged by #history-earlier and #history-later; a row's button calls
+ * onOpen(s) to show the hotel after its first s admissions. */
+export function createStrip(onOpen) {
   const list = $('stack');
   const rows = [];
   let newest = null; // the newest state on show: null follows the hotel's newest
@@ -22,7 +23,9 @@ export function createHistory() {
   for (let r = 0; r < ROWS; ++r) {
     const row = document.createElement('li');
     row.hidden = true;
-    const name = element('span', 'state', '');
+    const name = element('button', 'state', '');
+    name.type = 'button';
+    name.addEventListener('click', () => onOpen(Number(row.dataset.state)));
     const strip = document.createElement('span');
     strip.className = 'strip';
     strip.setAttribute('aria-hidden', 'true');
@@ -45,7 +48,7 @@ export function createHistory() {
     const at = newest ?? t;
     const to = Math.max(Math.min(ROWS - 1, t), Math.min(t, at + by));
     if (to === at) {
-      $('history-status').textContent = by < 0 ? 'These are the first states: the hotel opened with them.' : 'This is the newest state.';
+      $('history-status').textContent = by < 0 ? 'These are the first rows: the hotel opened with them.' : 'This is the newest row.';
       return;
     }
     newest = to === t ? null : to;
@@ -82,6 +85,7 @@ export function createHistory() {
       slot.row.hidden = k < 0;
       if (k < 0) return;
       const s = first + k;
+      slot.row.dataset.state = String(s);
       const held = new Map();
       let followed; // the followed member's room in this row, when the window shows it
       slot.cells.forEach((cell, i) => {
@@ -117,7 +121,7 @@ export function createHistory() {
       slot.said.replaceChildren(line(...parts));
     });
     $('history-status').textContent = '';
-    $('history-range').textContent = first === 0 && top === t ? `all ${t + 1} states` : `states ${first} to ${top} of ${t + 1}`;
+    $('history-range').textContent = first === 0 && top === t ? `all ${t + 1} rows` : `rows ${first} to ${top} of ${t + 1}`;
     earlier.setAttribute('aria-disabled', String(first === 0));
     later.setAttribute('aria-disabled', String(top === t));
   }
