@@ -12,7 +12,10 @@ const puppeteer = await loadPuppeteer();
 const server = await serveSite(join(build, 'site'));
 const times = [];
 for (let i = 0; i < loads; ++i) {
-  const { browser, close } = await launchChromium(puppeteer, process.env.CHROMIUM ?? '/usr/bin/chromium');
+  const { browser, close } = await launchChromium(
+    puppeteer,
+    process.env.CHROMIUM ?? '/usr/bin/chromium',
+  );
   const page = await browser.newPage();
   await page.goto(`${server.origin}/`);
   await page.waitForSelector('body[data-ready="true"]');
@@ -21,4 +24,11 @@ for (let i = 0; i < loads; ++i) {
 }
 server.close();
 times.sort((a, b) => a - b);
-console.log(JSON.stringify({ loads, min_ms: Math.round(times[0]), median_ms: Math.round(times[loads >> 1]), max_ms: Math.round(times.at(-1)) }));
+console.log(
+  JSON.stringify({
+    loads,
+    min_ms: Math.round(times[0]),
+    median_ms: Math.round(times[loads >> 1]),
+    max_ms: Math.round(times.at(-1)),
+  }),
+);

@@ -15,15 +15,29 @@ const server = await serveSite(join(build, 'site'));
 const runs = { 10000: [], 100000: [] };
 for (let round = 0; round < rounds; ++round) {
   for (const n of [10000, 100000]) {
-    const { browser, close } = await launchChromium(puppeteer, process.env.CHROMIUM ?? '/usr/bin/chromium');
+    const { browser, close } = await launchChromium(
+      puppeteer,
+      process.env.CHROMIUM ?? '/usr/bin/chromium',
+    );
     const t = await timeLargeHotel(browser, server.origin, n);
     await close();
     runs[n].push(t);
-    console.log(JSON.stringify({ round, admissions: n, ...Object.fromEntries(Object.entries(t).map(([k, v]) => [k, typeof v === 'number' ? Math.round(v) : v])) }));
+    console.log(
+      JSON.stringify({
+        round,
+        admissions: n,
+        ...Object.fromEntries(
+          Object.entries(t).map(([k, v]) => [k, typeof v === 'number' ? Math.round(v) : v]),
+        ),
+      }),
+    );
   }
 }
 server.close();
 for (const [n, list] of Object.entries(runs)) {
-  const range = (key) => `${Math.round(Math.min(...list.map((t) => t[key])))}-${Math.round(Math.max(...list.map((t) => t[key])))} ms`;
-  console.log(`${n} admissions: rooms shown ${range('shown')}; an admission idle after ${range('idle')}, longest task ${range('longest')}; a window move ${range('move')}`);
+  const range = (key) =>
+    `${Math.round(Math.min(...list.map((t) => t[key])))}-${Math.round(Math.max(...list.map((t) => t[key])))} ms`;
+  console.log(
+    `${n} admissions: rooms shown ${range('shown')}; an admission idle after ${range('idle')}, longest task ${range('longest')}; a window move ${range('move')}`,
+  );
 }

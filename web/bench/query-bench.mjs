@@ -63,7 +63,9 @@ for (let round = 0; round < 5; ++round) {
 }
 // "admissions": the admissions alone, for runs that alternate quickly with the native ones.
 if (process.argv[4] === 'admissions') {
-  console.log(JSON.stringify({ side: 'js', admissions, package_admit_ns: Number(packageAdmit.toFixed(2)) }));
+  console.log(
+    JSON.stringify({ side: 'js', admissions, package_admit_ns: Number(packageAdmit.toFixed(2)) }),
+  );
   hotel.dispose();
   process.exit(0);
 }
@@ -80,12 +82,14 @@ const withLabel = (label, f) => {
 };
 const kind = core._malloc(3);
 core.stringToUTF8('vm', kind, 3);
-admitAll((k, label, size) => withLabel(label, (p) => {
-  if (k === 'infinite') return core._brenlow_add_infinite_bus(session, p);
-  if (k === 'fleet') return core._brenlow_add_infinite_buses(session, p);
-  if (k === 'guest') return core._brenlow_add_guest(session, p, kind, 1n, 1n);
-  return core._brenlow_add_bus(session, p, size);
-}));
+admitAll((k, label, size) =>
+  withLabel(label, (p) => {
+    if (k === 'infinite') return core._brenlow_add_infinite_bus(session, p);
+    if (k === 'fleet') return core._brenlow_add_infinite_buses(session, p);
+    if (k === 'guest') return core._brenlow_add_guest(session, p, kind, 1n, 1n);
+    return core._brenlow_add_bus(session, p, size);
+  }),
+);
 const count = core._brenlow_arrivals(session);
 const rooms = [];
 const members = [];
@@ -149,7 +153,9 @@ const result = {
   side: 'js',
   admissions,
   whoIsInRoom_ns: time((q) => (core._brenlow_who(session, rooms[q]), answers[at])),
-  roomOf_ns: time((q) => (core._brenlow_room_of(session, members[q][0], members[q][1]), answers[at])),
+  roomOf_ns: time(
+    (q) => (core._brenlow_room_of(session, members[q][0], members[q][1]), answers[at]),
+  ),
   package_whoIsInRoom_ns: time((q) => hotel.whoIsInRoom(rooms[q]).member),
   package_occupant_ns: time((q) => hotel.occupant(rooms[q]).member),
   package_roomOf_ns: time((q) => arrivals[members[q][0]].roomOf(members[q][1])),
@@ -161,11 +167,23 @@ const result = {
   package_admit_ns: packageAdmit,
 };
 // Both sides must have built the same hotel.
-if (arrivals.length !== count) throw new Error(`the package holds ${arrivals.length} arrivals, the module ${count}`);
-if (answers.length === 0 || view().length !== answers.length) throw new Error('the module memory grew while the queries were timed');
-for (const n of ['whoIsInRoom_ns', 'roomOf_ns', 'package_whoIsInRoom_ns', 'package_occupant_ns', 'package_roomOf_ns',
-  'package_roomOfFew_ns', 'package_seatRoom_ns', 'package_roomsOf_ns', 'package_whoIsInRooms_ns', 'call_ns',
-  'package_admit_ns']) {
+if (arrivals.length !== count)
+  throw new Error(`the package holds ${arrivals.length} arrivals, the module ${count}`);
+if (answers.length === 0 || view().length !== answers.length)
+  throw new Error('the module memory grew while the queries were timed');
+for (const n of [
+  'whoIsInRoom_ns',
+  'roomOf_ns',
+  'package_whoIsInRoom_ns',
+  'package_occupant_ns',
+  'package_roomOf_ns',
+  'package_roomOfFew_ns',
+  'package_seatRoom_ns',
+  'package_roomsOf_ns',
+  'package_whoIsInRooms_ns',
+  'call_ns',
+  'package_admit_ns',
+]) {
   result[n] = Number(result[n].toFixed(2));
 }
 console.log(JSON.stringify(result), last === undefined ? '' : '');

@@ -42,11 +42,23 @@ const { state } = arrivals[0];
 let sink = 0n;
 let count = 0;
 const parts = {
-  'the handle alone': (q) => { count += arrivals[parties[q]].index; },
-  'the export alone': (q) => { state.roomOf(state.session, parties[q], members[q]); sink ^= state.answer(); },
-  'the two together': (q) => { state.roomOf(state.session, arrivals[parties[q]].index, members[q]); sink ^= state.answer(); },
-  'roomOf, random parties': (q) => { sink ^= arrivals[parties[q]].roomOf(members[q]); },
-  'roomOf, 16 parties': (q) => { sink ^= arrivals[parties[q & 15]].roomOf(members[q & 15]); },
+  'the handle alone': (q) => {
+    count += arrivals[parties[q]].index;
+  },
+  'the export alone': (q) => {
+    state.roomOf(state.session, parties[q], members[q]);
+    sink ^= state.answer();
+  },
+  'the two together': (q) => {
+    state.roomOf(state.session, arrivals[parties[q]].index, members[q]);
+    sink ^= state.answer();
+  },
+  'roomOf, random parties': (q) => {
+    sink ^= arrivals[parties[q]].roomOf(members[q]);
+  },
+  'roomOf, 16 parties': (q) => {
+    sink ^= arrivals[parties[q & 15]].roomOf(members[q & 15]);
+  },
 };
 const times = Object.fromEntries(Object.keys(parts).map((name) => [name, []]));
 for (let round = 0; round < rounds; ++round) {
@@ -60,7 +72,9 @@ for (let round = 0; round < rounds; ++round) {
   }
 }
 for (const [name, t] of Object.entries(times)) {
-  console.log(`${name.padEnd(24)} ${t.map((x) => x.toFixed(1)).join(' ')} ns: ${Math.min(...t).toFixed(1)}-${Math.max(...t).toFixed(1)} ns`);
+  console.log(
+    `${name.padEnd(24)} ${t.map((x) => x.toFixed(1)).join(' ')} ns: ${Math.min(...t).toFixed(1)}-${Math.max(...t).toFixed(1)} ns`,
+  );
 }
 if (sink === 42n && count === 42) console.log('');
 hotel.dispose();

@@ -27,7 +27,12 @@ for (let round = 0; round < 3; ++round) {
   (await loadHotel(good)).dispose();
   loaded = Math.min(loaded, performance.now() - start);
   start = performance.now();
-  await loadHotel(damaged).then((h) => h.dispose(), () => {});
+  await loadHotel(damaged).then(
+    (h) => h.dispose(),
+    () => {},
+  );
   refused = Math.min(refused, performance.now() - start);
 }
-console.log(`good file loaded in ${loaded.toFixed(1)} ms, damaged one refused in ${refused.toFixed(2)} ms, ${(refused / loaded).toFixed(4)} of it`);
+console.log(
+  `good file loaded in ${loaded.toFixed(1)} ms, damaged one refused in ${refused.toFixed(2)} ms, ${(refused / loaded).toFixed(4)} of it`,
+);

@@ -24,4 +24,6 @@ export function coreAt(url) {
   return createCore({ locateFile: () => url.href });
 }
 
-export const { createHotel, replayHotel, loadHotel, walkthrough, walkthroughScript } = entryPoints(() => coreAt(wasmUrl()));
+export const { createHotel, replayHotel, loadHotel, walkthrough, walkthroughScript } = entryPoints(
+  () => coreAt(wasmUrl()),
+);

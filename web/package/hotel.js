@@ -14,7 +14,9 @@ const MAX_I64 = (1n << 63n) - 1n;
  */
 export class OutOfMemoryError extends Error {
   constructor(what) {
-    super(`out of memory: ${what} was refused, and the hotel is unchanged. Hotels not disposed still hold memory until they are collected: call dispose() (or declare them with using) on those no longer needed`);
+    super(
+      `out of memory: ${what} was refused, and the hotel is unchanged. Hotels not disposed still hold memory until they are collected: call dispose() (or declare them with using) on those no longer needed`,
+    );
     this.name = 'OutOfMemoryError';
   }
 }
@@ -28,7 +30,9 @@ function describe(value) {
 
 function u64(value, name) {
   if (typeof value !== 'bigint') {
-    throw new TypeError(`${name} must be a BigInt from 0n to 2n ** 64n - 1n, not ${describe(value)}`);
+    throw new TypeError(
+      `${name} must be a BigInt from 0n to 2n ** 64n - 1n, not ${describe(value)}`,
+    );
   }
   if (value < 0n || value >= LIMIT) {
     throw new RangeError(`${name} must be from 0n to 2n ** 64n - 1n, not ${value}n`);
@@ -55,7 +59,9 @@ function i64(value, name) {
     return BigInt(value);
   }
   if (typeof value !== 'bigint') {
-    throw new TypeError(`${name} must be an integer (a Number or a BigInt), not ${describe(value)}`);
+    throw new TypeError(
+      `${name} must be an integer (a Number or a BigInt), not ${describe(value)}`,
+    );
   }
   if (value < MIN_I64 || value > MAX_I64) {
     throw new RangeError(`${name} must fit in 64 signed bits, not ${value}n`);
@@ -81,7 +87,8 @@ const DISPOSE = Symbol.dispose ?? Symbol.for('Symbol.dispose');
 // the ledger's own table of kinds gives them, for the hint when a label is asked for without one.
 function prefixesOf(core) {
   const prefixes = [];
-  for (let kind = 0, p; (p = core._brenlow_kind_prefix(kind)) !== 0; ++kind) prefixes.push(core.UTF8ToString(p));
+  for (let kind = 0, p; (p = core._brenlow_kind_prefix(kind)) !== 0; ++kind)
+    prefixes.push(core.UTF8ToString(p));
   return prefixes;
 }
 
@@ -132,7 +139,10 @@ class Resources {
 
 // Hotels their callers let go of without dispose() are freed when they are collected. Where a
 // runtime has no FinalizationRegistry, dispose() is the only way.
-const finalizer = typeof FinalizationRegistry === 'function' ? new FinalizationRegistry((held) => held.free()) : null;
+const finalizer =
+  typeof FinalizationRegistry === 'function'
+    ? new FinalizationRegistry((held) => held.free())
+    : null;
 
 // What every handle of one hotel shares: the module, the session, the arrivals by index, the
 // answer's place in the module's memory and the calls admissions and queries make.
@@ -172,7 +182,10 @@ class State {
 
   // The answer the last query wrote, unsigned.
   answer() {
-    const view = this.view.length !== 0 ? this.view : (this.view = new BigUint64Array(this.core.HEAPU8.buffer));
+    const view =
+      this.view.length !== 0
+        ? this.view
+        : (this.view = new BigUint64Array(this.core.HEAPU8.buffer));
     return view[this.answerAt];
   }
 
@@ -220,7 +233,10 @@ class State {
       if (c >= 0x80) break;
       heap[p + i] = c;
     }
-    const end = i === n ? p + n : p + i + encoder.encodeInto(s.slice(i), heap.subarray(p + i, p + 3 * n)).written;
+    const end =
+      i === n
+        ? p + n
+        : p + i + encoder.encodeInto(s.slice(i), heap.subarray(p + i, p + 3 * n)).written;
     heap[end] = 0;
     return end + 1;
   }
@@ -239,7 +255,9 @@ class State {
   // than a label may be. A short string is never: 64 UTF-16 units take at most 192 bytes.
   checkLength(name, long) {
     if (long !== null && long.length > this.maxLabel) {
-      throw new RangeError(`${name} must be at most ${this.maxLabel} bytes in UTF-8 (the longest label a saved hotel carries back), not ${long.length}`);
+      throw new RangeError(
+        `${name} must be at most ${this.maxLabel} bytes in UTF-8 (the longest label a saved hotel carries back), not ${long.length}`,
+      );
     }
   }
 
@@ -272,10 +290,15 @@ class State {
   adopt(what, index, members, fleet) {
     this.shrink();
     if (index < 0) {
-      if (index === NULL_TEXT) throw new Error(`${what} reached the module with a string at address 0, and was not admitted`);
+      if (index === NULL_TEXT)
+        throw new Error(
+          `${what} reached the module with a string at address 0, and was not admitted`,
+        );
       throw new OutOfMemoryError(what);
     }
-    const arrival = fleet ? new InfiniteBuses(this, index, members) : new Arrival(this, index, members);
+    const arrival = fleet
+      ? new InfiniteBuses(this, index, members)
+      : new Arrival(this, index, members);
     this.arrivals.push(arrival);
     return arrival;
   }
@@ -293,7 +316,6 @@ class State {
     return this.core.UTF8ToString(p).replace(/ {2,}/, ' ');
   }
 }
-
 
 // The state behind an arrival, for this module's own use only: set by Arrival's static block,
 // so that nothing reachable from a handle hands out the module.
@@ -329,7 +351,10 @@ export class Arrival {
     return this.#index;
   }
 
-  /** 'founding-residents', 'guest:<id>', 'bus:<label>', 'inf-bus:<label>' or 'inf-buses:<label>'. */
+  /**
+   * 'founding-residents', 'guest:<id>', 'bus:<label>', 'inf-bus:<label>' or
+   * 'inf-buses:<label>'.
+   */
   get label() {
     this.#label ??= this.#state.label(this.#index);
     return this.#label;
@@ -369,7 +394,9 @@ export class Arrival {
     const wrapped = state.core._brenlow_where(session, this.#index, member);
     const room = state.answer();
     if (wrapped !== 0) {
-      throw new RangeError(`${this.label}: the room of member ${member}n passed 2n ** 64n and wrapped to ${room}n, which is not this member's`);
+      throw new RangeError(
+        `${this.label}: the room of member ${member}n passed 2n ** 64n and wrapped to ${room}n, which is not this member's`,
+      );
     }
     return room;
   }
@@ -382,14 +409,21 @@ export class Arrival {
   /** @internal The RangeError for a member this finite party does not have. */
   refuse(member) {
     const size = this.#members;
-    throw new RangeError(size === 0n
-      ? `member ${member}n does not exist: ${this.label} has no members`
-      : `member must be below ${this.label}'s size, ${size}n (members 0n to ${size - 1n}n), not ${member}n`);
+    throw new RangeError(
+      size === 0n
+        ? `member ${member}n does not exist: ${this.label} has no members`
+        : `member must be below ${this.label}'s size, ${size}n (members 0n to ${size - 1n}n), not ${member}n`,
+    );
   }
 
   /** For JSON.stringify: its index, label and size (a decimal string: JSON has no BigInt). */
   toJSON() {
-    return { index: this.#index, label: this.label, size: String(this.size), infinite: this.infinite };
+    return {
+      index: this.#index,
+      label: this.label,
+      size: String(this.size),
+      infinite: this.infinite,
+    };
   }
 
   /** Its label, as String(arrival) and template strings show it. */
@@ -405,7 +439,12 @@ export class Arrival {
     } catch {
       label = undefined; // never read, and its hotel disposed
     }
-    const fields = { index: this.#index, label, size: this.size, ...(this.infinite ? { infinite: true } : {}) };
+    const fields = {
+      index: this.#index,
+      label,
+      size: this.size,
+      ...(this.infinite ? { infinite: true } : {}),
+    };
     return `${this.constructor.name} ${inspect(fields, options)}`;
   }
 }
@@ -421,7 +460,10 @@ export class InfiniteBuses extends Arrival {
     return unsigned(state.core._brenlow_seat_member(bus, seat));
   }
 
-  /** The bus and seat that fold into `member`: { bus, seat }, with seatMember(bus, seat) === member wherever the fold does not wrap. */
+  /**
+   * The bus and seat that fold into `member`: { bus, seat }, with seatMember(bus, seat) ===
+   * member wherever the fold does not wrap.
+   */
   memberSeat(member) {
     u64(member, 'member');
     const state = stateOf(this);
@@ -438,13 +480,17 @@ export class InfiniteBuses extends Arrival {
   checkedSeatRoom(bus, seat) {
     const member = this.seatMember(bus, seat);
     if (stateOf(this).core._brenlow_fold_wraps(bus, seat) === 1) {
-      throw new RangeError(`${this.label}: bus ${bus}n, seat ${seat}n: the fold of (bus, seat) into one member passed 2n ** 64n and wrapped`);
+      throw new RangeError(
+        `${this.label}: bus ${bus}n, seat ${seat}n: the fold of (bus, seat) into one member passed 2n ** 64n and wrapped`,
+      );
     }
     try {
       return this.checkedRoomOf(member);
     } catch {
       // A fleet has every member: only a room that wrapped is refused here.
-      throw new RangeError(`${this.label}: bus ${bus}n, seat ${seat}n (member ${member}n): the room passed 2n ** 64n and wrapped, which is not this seat's`);
+      throw new RangeError(
+        `${this.label}: bus ${bus}n, seat ${seat}n (member ${member}n): the room passed 2n ** 64n and wrapped, which is not this seat's`,
+      );
     }
   }
 
@@ -469,8 +515,13 @@ export class Hotel {
     // A replayed hotel holds admissions already: a handle for each, as its admission made it.
     const n = core._brenlow_arrivals(session);
     for (let i = 1; i < n; ++i) {
-      const members = core._brenlow_infinite(session, i) === 1 ? LIMIT : unsigned(core._brenlow_size(session, i));
-      state.arrivals.push(core._brenlow_fleet(session, i) === 1 ? new InfiniteBuses(state, i, members) : new Arrival(state, i, members));
+      const members =
+        core._brenlow_infinite(session, i) === 1 ? LIMIT : unsigned(core._brenlow_size(session, i));
+      state.arrivals.push(
+        core._brenlow_fleet(session, i) === 1
+          ? new InfiniteBuses(state, i, members)
+          : new Arrival(state, i, members),
+      );
     }
     this.#state = state;
     finalizer?.register(this, state.resources, state.resources);
@@ -480,7 +531,9 @@ export class Hotel {
   /** Admits one guest into room 0: label "guest:" + id. */
   addGuest(request) {
     if (request === null || typeof request !== 'object') {
-      throw new TypeError(`request must be an object like { id: 'alice', kind: 'vm', vcpu: 2, memMB: 4096 }, not ${describe(request)}`);
+      throw new TypeError(
+        `request must be an object like { id: 'alice', kind: 'vm', vcpu: 2, memMB: 4096 }, not ${describe(request)}`,
+      );
     }
     const id = text(request.id, 'request.id');
     const kind = text(request.kind ?? '', 'request.kind');
@@ -489,7 +542,12 @@ export class Hotel {
     const state = this.#state;
     const session = state.live();
     const p = state.put2('the guest', 'request.id', id, 'request.kind', kind);
-    return state.adopt('the guest', state.addGuest(session, p, state.second, vcpu, memMB), 1n, false);
+    return state.adopt(
+      'the guest',
+      state.addGuest(session, p, state.second, vcpu, memMB),
+      1n,
+      false,
+    );
   }
 
   /** Admits a bus of k members into rooms 0 .. k-1: label "bus:" + label. */
@@ -543,14 +601,18 @@ export class Hotel {
    */
   roomsOf(parties, members) {
     if (!(parties instanceof Uint32Array)) {
-      throw new TypeError(`parties must be a Uint32Array of arrival indexes, not ${describe(parties)}`);
+      throw new TypeError(
+        `parties must be a Uint32Array of arrival indexes, not ${describe(parties)}`,
+      );
     }
     if (!(members instanceof BigUint64Array)) {
       throw new TypeError(`members must be a BigUint64Array, not ${describe(members)}`);
     }
     const n = parties.length;
     if (members.length !== n) {
-      throw new RangeError(`parties and members must be as long as each other, not ${n} and ${members.length}`);
+      throw new RangeError(
+        `parties and members must be as long as each other, not ${n} and ${members.length}`,
+      );
     }
     const state = this.#state;
     const session = state.live();
@@ -565,7 +627,9 @@ export class Hotel {
     if (answered !== n) {
       const party = state.arrivals[parties[answered]];
       if (party === undefined) {
-        throw new RangeError(`parties[${answered}] must be below the hotel's ${state.arrivals.length} arrivals, not ${parties[answered]}`);
+        throw new RangeError(
+          `parties[${answered}] must be below the hotel's ${state.arrivals.length} arrivals, not ${parties[answered]}`,
+        );
       }
       party.refuse(members[answered]);
     }
@@ -615,10 +679,13 @@ export class Hotel {
   arrivalAt(index) {
     const arrivals = this.#state.arrivals;
     this.#state.live();
-    if (!Number.isInteger(index)) throw new TypeError(`index must be an integer, not ${describe(index)}`);
+    if (!Number.isInteger(index))
+      throw new TypeError(`index must be an integer, not ${describe(index)}`);
     const found = arrivals.at(index);
     if (found === undefined) {
-      throw new RangeError(`index must be from ${-arrivals.length} to ${arrivals.length - 1} (the hotel's ${arrivals.length} arrivals), not ${index}`);
+      throw new RangeError(
+        `index must be from ${-arrivals.length} to ${arrivals.length - 1} (the hotel's ${arrivals.length} arrivals), not ${index}`,
+      );
     }
     return found;
   }
@@ -630,12 +697,16 @@ export class Hotel {
     const session = state.live();
     const arrivals = state.arrivals;
     // Searched from the newest down in the module, where the labels are.
-    const find = (full) => state.core._brenlow_find(session, state.put1('the label', 'label', full));
+    const find = (full) =>
+      state.core._brenlow_find(session, state.put1('the label', 'label', full));
     const index = find(label);
     if (index >= 0) return arrivals[index];
     // A label asked for without its kind's prefix: name the ones that exist.
-    const meant = prefixesOf(state.core).map((prefix) => prefix + label).filter((full) => find(full) >= 0);
-    const hint = meant.length === 0 ? '' : `; did you mean ${meant.map((full) => `'${full}'`).join(' or ')}?`;
+    const meant = prefixesOf(state.core)
+      .map((prefix) => prefix + label)
+      .filter((full) => find(full) >= 0);
+    const hint =
+      meant.length === 0 ? '' : `; did you mean ${meant.map((full) => `'${full}'`).join(' or ')}?`;
     throw new Error(`no arrival labelled ${JSON.stringify(label)} in this hotel${hint}`);
   }
 
@@ -649,7 +720,8 @@ export class Hotel {
     state.live();
     const n = state.arrivals.length;
     const at = (value, name) => {
-      if (!Number.isInteger(value)) throw new TypeError(`${name} must be an integer index, not ${describe(value)}`);
+      if (!Number.isInteger(value))
+        throw new TypeError(`${name} must be an integer index, not ${describe(value)}`);
       return value < 0 ? Math.max(0, n + value) : Math.min(n, value);
     };
     const from = at(start, 'start');
@@ -700,7 +772,13 @@ export class Hotel {
     for (let k = 0; k < count; ++k) {
       const i = state.arrivals.length - 1 - k;
       const refused = undone[3 * k + 2] === 1n;
-      steps.push({ index: i, transform: state.transformName(i), room: undone[3 * k], before: refused ? null : undone[3 * k + 1], refusedBy: refused ? state.arrivals[i].label : null });
+      steps.push({
+        index: i,
+        transform: state.transformName(i),
+        room: undone[3 * k],
+        before: refused ? null : undone[3 * k + 1],
+        refusedBy: refused ? state.arrivals[i].label : null,
+      });
     }
     return steps;
   }
@@ -745,13 +823,24 @@ export class Hotel {
     this.#own(fleet, InfiniteBuses, 'fleet');
     const member = fleet.seatMember(bus, seat);
     // The fold always comes first; the limit counts the steps of the member's room after it.
-    return [{ index: fleet.index, transform: 'folded', bus, seat, member, wrapped: this.#state.core._brenlow_fold_wraps(bus, seat) === 1 },
-      ...this.explainRoomOf(fleet, member, options)];
+    return [
+      {
+        index: fleet.index,
+        transform: 'folded',
+        bus,
+        seat,
+        member,
+        wrapped: this.#state.core._brenlow_fold_wraps(bus, seat) === 1,
+      },
+      ...this.explainRoomOf(fleet, member, options),
+    ];
   }
 
   #own(arrival, type, name) {
     if (!(arrival instanceof type) || stateOf(arrival) !== this.#state) {
-      throw new Error(`${name} must be ${type === InfiniteBuses ? 'a fleet' : 'an arrival'} of this hotel`);
+      throw new Error(
+        `${name} must be ${type === InfiniteBuses ? 'a fleet' : 'an arrival'} of this hotel`,
+      );
     }
   }
 
@@ -792,7 +881,9 @@ function limitOf(options) {
   const { limit = ALL_STEPS } = options;
   if (limit === Infinity) return ALL_STEPS;
   if (!Number.isSafeInteger(limit) || limit < 0) {
-    throw new RangeError(`options.limit must be a whole number of steps, 0 or more, not ${typeof limit === 'number' ? limit : describe(limit)}`);
+    throw new RangeError(
+      `options.limit must be a whole number of steps, 0 or more, not ${typeof limit === 'number' ? limit : describe(limit)}`,
+    );
   }
   return Math.min(limit, ALL_STEPS);
 }
@@ -897,7 +988,11 @@ export function walkthroughScriptOf(core) {
     admissions: read.admissions.map((a) => ({
       admit: SCRIPT_CALLS[a.code],
       label: a.label,
-      ...(a.code === 'g' ? { guest: { id: a.label, kind: a.guestKind, vcpu: BigInt(a.vcpu), memMB: BigInt(a.memMB) } } : {}),
+      ...(a.code === 'g'
+        ? {
+            guest: { id: a.label, kind: a.guestKind, vcpu: BigInt(a.vcpu), memMB: BigInt(a.memMB) },
+          }
+        : {}),
       ...(a.code === 'b' ? { k: BigInt(a.k) } : {}),
       title: a.title,
       watched: a.watched.map((w) => ({ name: w.name, member: BigInt(w.member) })),

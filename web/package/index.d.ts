@@ -163,7 +163,12 @@ export class Hotel {
    * The fold of (bus, seat), then explainRoomOf(fleet, member, options): ends at
    * fleet.seatRoom(bus, seat) (the limit counts the steps after the fold).
    */
-  explainSeatRoom(fleet: InfiniteBuses, bus: bigint, seat: bigint, options?: ExplainOptions): [FoldStep, ...ApplyStep[]];
+  explainSeatRoom(
+    fleet: InfiniteBuses,
+    bus: bigint,
+    seat: bigint,
+    options?: ExplainOptions,
+  ): [FoldStep, ...ApplyStep[]];
   /**
    * The admissions in order as one line of text, the explorer's link's a= part and what
    * Hotel::Record() writes in C++: replayHotel(text) builds this hotel again.

@@ -27,4 +27,5 @@ async function loadCore() {
  * SyntaxError naming the byte and the reason when it is cut short, changed or of another version.
  * walkthrough(): the walkthrough the `brenlow` program prints, computed by the same code.
  */
-export const { createHotel, replayHotel, loadHotel, walkthrough, walkthroughScript } = entryPoints(loadCore);
+export const { createHotel, replayHotel, loadHotel, walkthrough, walkthroughScript } =
+  entryPoints(loadCore);

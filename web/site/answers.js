@@ -2,18 +2,21 @@
 // (or why the hotel cannot answer it), and the answer drawn. Pure reading and drawing: the page
 // decides when a question is asked.
 import { InfiniteBuses } from './brenlow/index.js';
-import { element, label, line, memberParts } from './text.js';
+import { element, label, memberParts } from './text.js';
 
 const $ = (id) => document.getElementById(id);
 const WRAPPED = ' (wrapped past 2^64)';
 const SHOWN_STEPS = 100; // the renumberings a long answer lists at each end
 
 /** 'infinite', or the party's members counted. */
-export const sizeText = (a) => (a.infinite ? 'infinite' : `${a.size} member${a.size === 1n ? '' : 's'}`);
+export const sizeText = (a) =>
+  a.infinite ? 'infinite' : `${a.size} member${a.size === 1n ? '' : 's'}`;
 
 // Parts for line() with the first letter of the first text part a capital.
 const capitalised = ([first, ...rest]) =>
-  typeof first === 'string' ? [first.replace(/^./, (c) => c.toUpperCase()), ...rest] : [first, ...rest];
+  typeof first === 'string'
+    ? [first.replace(/^./, (c) => c.toUpperCase()), ...rest]
+    : [first, ...rest];
 
 /**
  * The answer to `question` on `hotel` as it is now: { room, party, member (who holds the room),
@@ -33,16 +36,26 @@ export function explain(hotel, question) {
       steps: hotel.explainWhoIsInRoom(x),
       format: (s) =>
         s.before === null
-          ? [`[${s.index}] ${s.transform}: room ${s.room} is one it left free, taken by `, label(s.refusedBy)]
+          ? [
+              `[${s.index}] ${s.transform}: room ${s.room} is one it left free, taken by `,
+              label(s.refusedBy),
+            ]
           : [`[${s.index}] ${s.transform} undone: room ${s.room} was room ${s.before}`],
       title: 'Show the renumberings undone, newest first',
     };
   }
   const arrivals = hotel.arrivalCount;
   const arrival = x < BigInt(arrivals) ? hotel.arrivalAt(Number(x)) : undefined;
-  if (!arrival) return { refused: [`This hotel has no party ${x}: its parties are 0 to ${arrivals - 1}.`] };
+  if (!arrival)
+    return { refused: [`This hotel has no party ${x}: its parties are 0 to ${arrivals - 1}.`] };
   if (question.kind === 'seat' && !(arrival instanceof InfiniteBuses)) {
-    return { refused: [`Party ${x} (`, label(arrival.label), ') is not a fleet: only a fleet seats buses.'] };
+    return {
+      refused: [
+        `Party ${x} (`,
+        label(arrival.label),
+        ') is not a fleet: only a fleet seats buses.',
+      ],
+    };
   }
   let steps;
   try {
@@ -53,13 +66,19 @@ export function explain(hotel, question) {
   } catch (e) {
     if (!(e instanceof RangeError)) throw e;
     const range = arrival.size > 0n ? ` (0 to ${arrival.size - 1n})` : '';
-    return { refused: [label(arrival.label), ` has ${sizeText(arrival)}${range}: there is no member ${y}.`] };
+    return {
+      refused: [
+        label(arrival.label),
+        ` has ${sizeText(arrival)}${range}: there is no member ${y}.`,
+      ],
+    };
   }
   const room = steps.at(-1).after;
   const wrapped = steps.some((s) => s.wrapped);
   const format = (s) => {
     const w = s.wrapped ? WRAPPED : '';
-    if (s.transform === 'folded') return [`bus ${s.bus}, seat ${s.seat} is the fleet's member ${s.member}${w}`];
+    if (s.transform === 'folded')
+      return [`bus ${s.bus}, seat ${s.seat} is the fleet's member ${s.member}${w}`];
     if (s.room === null) return [`[${s.index}] seated in room ${s.after}${w}`];
     return [`[${s.index}] ${s.transform}: room ${s.room} becomes ${s.after}${w}`];
   };

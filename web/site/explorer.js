@@ -4,7 +4,19 @@
 import { walkthrough, walkthroughScript } from './brenlow/index.js';
 import { explain } from './answers.js';
 import { ask, copyLink, moveWindow, onAdmit, onAsk, onWindow } from './forms.js';
-import { amend, answer, go, hold, page, queue, setRenderer, show, urlFor, windowOf, writeAddress } from './page.js';
+import {
+  amend,
+  answer,
+  go,
+  hold,
+  page,
+  queue,
+  setRenderer,
+  show,
+  urlFor,
+  windowOf,
+  writeAddress,
+} from './page.js';
 import { drawShare, focusLater, nameParty, notice, render, setViews, view } from './panels.js';
 import { createRooms, occupants } from './rooms.js';
 import { formatState, nextWindow, previousWindow, readLink, sameState } from './state.js';
@@ -54,7 +66,8 @@ function showFlood(open, tick) {
 // that names an element of the page (the skip link's "#admit-title") is a place on the page, not
 // a state: the address goes back to the state on show, and the page to that place.
 function followAddress() {
-  const target = /^#[A-Za-z][\w-]*$/.test(location.hash) && document.getElementById(location.hash.slice(1));
+  const target =
+    /^#[A-Za-z][\w-]*$/.test(location.hash) && document.getElementById(location.hash.slice(1));
   if (target) {
     history.replaceState(null, '', urlFor(page.wanted));
     target.scrollIntoView({ block: 'start' });
@@ -124,7 +137,9 @@ async function start() {
     },
   });
   // A row of the strip opens that state's rooms: the hotel as it was after its admissions.
-  const strip = createStrip((s) => go({ ...page.wanted, admissions: page.wanted.admissions.slice(0, s) }));
+  const strip = createStrip((s) =>
+    go({ ...page.wanted, admissions: page.wanted.admissions.slice(0, s) }),
+  );
   setViews({ rooms, strip, ask, flood: showFlood });
   setRenderer({
     render,
@@ -153,7 +168,10 @@ async function start() {
   const asked = answer();
   if (asked?.refused) {
     const q = link.state.question;
-    notice([...link.ignored, line(`q=${[q.kind, ...q.args].join(':')}: `, ...explain(page.hotel, q).refused)]);
+    notice([
+      ...link.ignored,
+      line(`q=${[q.kind, ...q.args].join(':')}: `, ...explain(page.hotel, q).refused),
+    ]);
   } else if (asked && !/(^#?|&)w=/.test(location.hash)) {
     page.state = { ...page.state, window: windowOf(asked.room) };
   }
@@ -176,4 +194,3 @@ start().catch((e) => {
   $('narration').textContent = `The explorer could not start: ${e.message}`;
   throw e;
 });
-

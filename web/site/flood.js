@@ -43,9 +43,12 @@ function table(caption, head, rows) {
   return wrap;
 }
 
-/** Runs the scenario and builds the view; onTick(tick) is told whenever the tick on show changes. */
+/** Runs the scenario and builds the view; onTick(tick) is told whenever the tick on show
+ * changes. */
 export async function initFlood(onTick = () => {}) {
-  const module = await createFlood({ locateFile: () => new URL('./skarde-flood.wasm', import.meta.url).href });
+  const module = await createFlood({
+    locateFile: () => new URL('./skarde-flood.wasm', import.meta.url).href,
+  });
   if (module._skarde_flood_run() !== 0) throw new Error('the simulation ran out of memory');
   const read = (f) => JSON.parse(module.UTF8ToString(f()));
   const ticks = read(module._skarde_flood_ticks);
@@ -57,7 +60,9 @@ export async function initFlood(onTick = () => {}) {
   const cap = Number(module._skarde_queue_cap());
   const names = ticks[0].processes.map((p) => p.name);
   // Useful work in each tick: the difference of the cumulative counters.
-  const work = ticks.map((t, i) => t.processes.map((p, j) => p.work - (i > 0 ? ticks[i - 1].processes[j].work : 0)));
+  const work = ticks.map((t, i) =>
+    t.processes.map((p, j) => p.work - (i > 0 ? ticks[i - 1].processes[j].work : 0)),
+  );
   $('flood-cap').textContent = fmt(cap);
   const spans = phaseSpans(plan.phases);
 
@@ -76,7 +81,9 @@ export async function initFlood(onTick = () => {}) {
     $('flood-tick').textContent = t
       ? `Tick ${t.tick} of ${ticks.length}, phase "${t.phase}"${t.processes.some((p) => p.flooded) ? ': the domain is open' : ''}`
       : `Before tick 1: ${ticks.length} ticks to replay.`;
-    $('flood-trace').textContent = t ? traces[shown - 1] : 'Before tick 1: no trace line yet. Step or Play to run the first tick.';
+    $('flood-trace').textContent = t
+      ? traces[shown - 1]
+      : 'Before tick 1: no trace line yet. Step or Play to run the first tick.';
     $('flood-trace').classList.toggle('empty', !t);
     rows.forEach((row, i) => {
       const p = t?.processes[i];
@@ -100,7 +107,12 @@ export async function initFlood(onTick = () => {}) {
   // What a screen reader hears when the tick moves: the tick's values when a person moves it,
   // and only each new phase while Play runs.
   function values(t, i) {
-    return t.processes.map((p, j) => `${p.name}: queue ${fmt(p.queue)}, work ${fmt(work[i][j])}, overflow ${fmt(p.overflow)}`).join('; ');
+    return t.processes
+      .map(
+        (p, j) =>
+          `${p.name}: queue ${fmt(p.queue)}, work ${fmt(work[i][j])}, overflow ${fmt(p.overflow)}`,
+      )
+      .join('; ');
   }
   function phaseOf(t) {
     return `phase ${t.phase}${t.processes.some((p) => p.flooded) ? ', the domain open' : ''}`;
@@ -110,7 +122,8 @@ export async function initFlood(onTick = () => {}) {
     const before = ticks[tick - 2];
     let text;
     if (!t) text = `Before tick 1: ${ticks.length} ticks to replay.`;
-    else if (!playing) text = `Tick ${t.tick} of ${ticks.length}, ${phaseOf(t)}. ${values(t, tick - 1)}.`;
+    else if (!playing)
+      text = `Tick ${t.tick} of ${ticks.length}, ${phaseOf(t)}. ${values(t, tick - 1)}.`;
     else if (!before || before.phase !== t.phase) text = `Tick ${t.tick}: ${phaseOf(t)} begins.`;
     else if (tick === ticks.length) text = `Tick ${t.tick}, the last: ${values(t, tick - 1)}.`;
     else return;
@@ -149,9 +162,18 @@ export async function initFlood(onTick = () => {}) {
   }
 
   $('flood-play').addEventListener('click', play);
-  $('flood-step').addEventListener('click', () => { pause(); move(shown + 1); });
-  $('flood-back').addEventListener('click', () => { pause(); move(shown - 1); });
-  $('flood-restart').addEventListener('click', () => { pause(); move(0); });
+  $('flood-step').addEventListener('click', () => {
+    pause();
+    move(shown + 1);
+  });
+  $('flood-back').addEventListener('click', () => {
+    pause();
+    move(shown - 1);
+  });
+  $('flood-restart').addEventListener('click', () => {
+    pause();
+    move(0);
+  });
   chart.onPick((tick) => {
     pause();
     move(tick);
@@ -216,10 +238,14 @@ function teach(plan, spans, ticks, cap) {
 function marker(j, x, y) {
   const r = 3.2;
   switch (j % 4) {
-    case 0: return `M${x - r},${y}a${r},${r} 0 1,0 ${2 * r},0a${r},${r} 0 1,0 ${-2 * r},0`;
-    case 1: return `M${x - r},${y - r}h${2 * r}v${2 * r}h${-2 * r}z`;
-    case 2: return `M${x},${y - r - 0.6}l${r + 0.6},${2 * r + 0.6}h${-2 * r - 1.2}z`;
-    default: return `M${x},${y - r - 0.8}l${r + 0.8},${r + 0.8}l${-r - 0.8},${r + 0.8}l${-r - 0.8},${-r - 0.8}z`;
+    case 0:
+      return `M${x - r},${y}a${r},${r} 0 1,0 ${2 * r},0a${r},${r} 0 1,0 ${-2 * r},0`;
+    case 1:
+      return `M${x - r},${y - r}h${2 * r}v${2 * r}h${-2 * r}z`;
+    case 2:
+      return `M${x},${y - r - 0.6}l${r + 0.6},${2 * r + 0.6}h${-2 * r - 1.2}z`;
+    default:
+      return `M${x},${y - r - 0.8}l${r + 0.8},${r + 0.8}l${-r - 0.8},${r + 0.8}l${-r - 0.8},${-r - 0.8}z`;
   }
 }
 
@@ -231,7 +257,8 @@ function buildTickTable(names, cap) {
   const body = $('flood-table').querySelector('tbody');
   return names.map((name) => {
     const row = body.insertRow();
-    row.innerHTML = '<th scope="row"></th><td><div class="bar"><meter min="0"></meter><span></span></div></td><td></td><td></td><td></td>';
+    row.innerHTML =
+      '<th scope="row"></th><td><div class="bar"><meter min="0"></meter><span></span></div></td><td></td><td></td><td></td>';
     row.querySelector('th').textContent = name;
     // An empty queue is best: a queue half full reads as a warning, a nearly full one as bad.
     const meter = row.querySelector('meter');
@@ -252,14 +279,30 @@ function buildChart(ticks, work, cap, names, phases) {
   const maxWork = Math.max(1, ...work.flat());
   const maxOverflow = Math.max(1, ...ticks.flatMap((t) => t.processes.map((p) => p.overflow)));
   const panels = [
-    { title: `queue, against the cap of ${fmt(cap)}`, max: cap, value: (i, j) => ticks[i].processes[j].queue, top: fmt(cap) },
-    { title: 'useful work in the tick', max: maxWork, value: (i, j) => work[i][j], top: fmt(maxWork) },
-    { title: 'overflow counted so far', max: maxOverflow, value: (i, j) => ticks[i].processes[j].overflow, top: fmt(maxOverflow) },
+    {
+      title: `queue, against the cap of ${fmt(cap)}`,
+      max: cap,
+      value: (i, j) => ticks[i].processes[j].queue,
+      top: fmt(cap),
+    },
+    {
+      title: 'useful work in the tick',
+      max: maxWork,
+      value: (i, j) => work[i][j],
+      top: fmt(maxWork),
+    },
+    {
+      title: 'overflow counted so far',
+      max: maxOverflow,
+      value: (i, j) => ticks[i].processes[j].overflow,
+      top: fmt(maxOverflow),
+    },
   ];
   // The phases: the ticks of each phase, from the ticks' own labels.
   const spans = [];
   ticks.forEach((t) => {
-    if (spans.length === 0 || spans.at(-1).phase !== t.phase) spans.push({ phase: t.phase, from: t.tick, to: t.tick });
+    if (spans.length === 0 || spans.at(-1).phase !== t.phase)
+      spans.push({ phase: t.phase, from: t.tick, to: t.tick });
     else spans.at(-1).to = t.tick;
   });
   const flooded = new Set(phases.filter((p) => p.domainOpen).map((p) => p.label));
@@ -283,34 +326,79 @@ function buildChart(ticks, work, cap, names, phases) {
     const H = top + panels.length * (panelH + gap) + 6;
     // The drawing is hidden from screen readers: the chart is named once, on its holder, and
     // its values are read from the tick on show and the table.
-    const root = svg('svg', { viewBox: `0 0 ${W} ${H}`, width: W, height: H, 'aria-hidden': 'true', class: 'chart' });
+    const root = svg('svg', {
+      viewBox: `0 0 ${W} ${H}`,
+      width: W,
+      height: H,
+      'aria-hidden': 'true',
+      class: 'chart',
+    });
     const perTick = plot / n;
     for (const s of spans) {
       const x0 = x(s.from) - perTick / 2;
       const x1 = x(s.to) + perTick / 2;
-      if (flooded.has(s.phase)) root.append(svg('rect', { x: x0, y: top - 20, width: x1 - x0, height: H - top + 14, class: 'phase-open' }));
+      if (flooded.has(s.phase))
+        root.append(
+          svg('rect', {
+            x: x0,
+            y: top - 20,
+            width: x1 - x0,
+            height: H - top + 14,
+            class: 'phase-open',
+          }),
+        );
       // The longest name that fits the phase's span, at about 7 px a character.
       const room = (x1 - x0) / 7;
-      const name = [flooded.has(s.phase) ? `${s.phase}: domain open` : s.phase, s.phase].find((t) => t.length <= room)
-        ?? s.phase.slice(0, Math.max(1, Math.floor(room)));
-      root.append(svg('text', { x: (x0 + x1) / 2, y: top - 8, 'text-anchor': 'middle', class: 'phase-label' }, name));
+      const name =
+        [flooded.has(s.phase) ? `${s.phase}: domain open` : s.phase, s.phase].find(
+          (t) => t.length <= room,
+        ) ?? s.phase.slice(0, Math.max(1, Math.floor(room)));
+      root.append(
+        svg(
+          'text',
+          { x: (x0 + x1) / 2, y: top - 8, 'text-anchor': 'middle', class: 'phase-label' },
+          name,
+        ),
+      );
     }
     panels.forEach((panel, k) => {
       const y0 = top + k * (panelH + gap) + 22;
       const y = (v) => y0 + panelH - (v / panel.max) * panelH;
       root.append(svg('text', { x: left, y: y0 - 10, class: 'panel-title' }, panel.title));
       root.append(svg('line', { x1: left, x2: W - right, y1: y(0), y2: y(0), class: 'axis' }));
-      root.append(svg('line', { x1: left, x2: W - right, y1: y(panel.max), y2: y(panel.max), class: 'grid-line' }));
-      root.append(svg('text', { x: left - 4, y: y(panel.max) + 4, 'text-anchor': 'end', class: 'tick-label' }, panel.top));
-      root.append(svg('text', { x: left - 4, y: y(0) + 4, 'text-anchor': 'end', class: 'tick-label' }, '0'));
+      root.append(
+        svg('line', {
+          x1: left,
+          x2: W - right,
+          y1: y(panel.max),
+          y2: y(panel.max),
+          class: 'grid-line',
+        }),
+      );
+      root.append(
+        svg(
+          'text',
+          { x: left - 4, y: y(panel.max) + 4, 'text-anchor': 'end', class: 'tick-label' },
+          panel.top,
+        ),
+      );
+      root.append(
+        svg('text', { x: left - 4, y: y(0) + 4, 'text-anchor': 'end', class: 'tick-label' }, '0'),
+      );
       // Lines that coincide (the three workers') are told apart by a small offset each, a marker
       // of their own at every tick, and their name where they end.
       const ends = [];
       names.forEach((name, j) => {
         const dy = (j - (names.length - 1) / 2) * 3;
         const at = ticks.map((t, i) => [x(t.tick), y(panel.value(i, j)) + dy]);
-        root.append(svg('polyline', { points: at.map(([px, py]) => `${px.toFixed(1)},${py.toFixed(1)}`).join(' '), class: `series s${j}` }));
-        for (const [px, py] of at) root.append(svg('path', { d: marker(j, px, py), class: `marker m${j}` }));
+        root.append(
+          svg('polyline', {
+            points: at.map(([px, py]) => `${px.toFixed(1)},${py.toFixed(1)}`).join(' '),
+            class: `series s${j}`,
+          }),
+        );
+        for (const [px, py] of at)
+          root.append(svg('path', { d: marker(j, px, py), class: `marker m${j}` }));
         ends.push({ j, y: at.at(-1)[1], name: shortName(name) });
       });
       // Each name beside its line's end, moved apart where the ends meet.
@@ -321,7 +409,9 @@ function buildChart(ticks, work, cap, names, phases) {
       const overflow = ends.at(-1).y - (y(0) + 14);
       for (const e of ends) {
         const ty = overflow > 0 ? e.y - overflow : e.y;
-        root.append(svg('text', { x: W - right + 4, y: ty + 4, class: `end-label e${e.j}` }, e.name));
+        root.append(
+          svg('text', { x: W - right + 4, y: ty + 4, class: `end-label e${e.j}` }, e.name),
+        );
       }
     });
     // Tick labels 11 px high, two digits wide: every tick where they have 22 px, else every
@@ -329,7 +419,13 @@ function buildChart(ticks, work, cap, names, phases) {
     const every = perTick >= 22 ? 1 : perTick >= 11 ? 2 : 3;
     for (const t of ticks) {
       if (t.tick === 1 || t.tick % every === 0 || (t.tick === n && n % every > every / 2)) {
-        root.append(svg('text', { x: x(t.tick), y: H - 2, 'text-anchor': 'middle', class: 'tick-label' }, String(t.tick)));
+        root.append(
+          svg(
+            'text',
+            { x: x(t.tick), y: H - 2, 'text-anchor': 'middle', class: 'tick-label' },
+            String(t.tick),
+          ),
+        );
       }
     }
     cursor = svg('line', { y1: top - 20, y2: H - 14, class: 'cursor', visibility: 'hidden' });
@@ -354,7 +450,10 @@ function buildChart(ticks, work, cap, names, phases) {
   names.forEach((name, j) => {
     const item = document.createElement('li');
     const key = svg('svg', { width: 28, height: 10, 'aria-hidden': 'true' });
-    key.append(svg('line', { x1: 0, x2: 28, y1: 5, y2: 5, class: `series s${j}` }), svg('path', { d: marker(j, 14, 5), class: `marker m${j}` }));
+    key.append(
+      svg('line', { x1: 0, x2: 28, y1: 5, y2: 5, class: `series s${j}` }),
+      svg('path', { d: marker(j, 14, 5), class: `marker m${j}` }),
+    );
     item.append(key, name);
     legend.append(item);
   });
@@ -363,7 +462,10 @@ function buildChart(ticks, work, cap, names, phases) {
   holder.tabIndex = 0;
   holder.setAttribute('role', 'application');
   holder.setAttribute('aria-roledescription', 'chart');
-  holder.setAttribute('aria-label', `The flood over ${n} ticks, each process's queue, work and overflow: the arrow keys, Home and End move the tick on show and read its values; a tap or a click shows the tick under it`);
+  holder.setAttribute(
+    'aria-label',
+    `The flood over ${n} ticks, each process's queue, work and overflow: the arrow keys, Home and End move the tick on show and read its values; a tap or a click shows the tick under it`,
+  );
   holder.setAttribute('aria-describedby', 'flood-tick');
   // A tap or a click picks the tick under it.
   let picked = () => {};
@@ -377,7 +479,8 @@ function buildChart(ticks, work, cap, names, phases) {
   const drawnWidthOf = () => Number(holder.querySelector('svg.chart').getAttribute('width'));
   draw(holder.clientWidth || 640);
   new ResizeObserver(() => {
-    if (holder.clientWidth > 0 && Math.abs(holder.clientWidth - drawnWidth) >= 1) draw(holder.clientWidth);
+    if (holder.clientWidth > 0 && Math.abs(holder.clientWidth - drawnWidth) >= 1)
+      draw(holder.clientWidth);
   }).observe(holder);
   return {
     element: holder,
@@ -391,11 +494,18 @@ function buildChart(ticks, work, cap, names, phases) {
 // The chart's values as a table: one row per tick.
 function buildAlternative(ticks, work, names) {
   const t = $('flood-all');
-  const head = ['tick', 'phase', ...names.flatMap((name) => [`${name}: queue`, `${name}: work`, `${name}: overflow`])];
+  const head = [
+    'tick',
+    'phase',
+    ...names.flatMap((name) => [`${name}: queue`, `${name}: work`, `${name}: overflow`]),
+  ];
   cellsRow(t.tHead.insertRow(), head, true);
   ticks.forEach((tick, i) => {
-    cellsRow(t.tBodies[0].insertRow(), [String(tick.tick), tick.phase,
-      ...tick.processes.flatMap((p, j) => [fmt(p.queue), fmt(work[i][j]), fmt(p.overflow)])]);
+    cellsRow(t.tBodies[0].insertRow(), [
+      String(tick.tick),
+      tick.phase,
+      ...tick.processes.flatMap((p, j) => [fmt(p.queue), fmt(work[i][j]), fmt(p.overflow)]),
+    ]);
   });
 }
 
@@ -409,7 +519,13 @@ function buildResults(phases, accounting, cap, spans) {
   $('flood-phases').replaceChildren(
     ...phases.map((phase, i) => {
       const s = spans[i];
-      const rows = phase.rows.map((r) => [r.name, r.role, r.workPerTick, String(r.workInPhase), String(r.budget)]);
+      const rows = phase.rows.map((r) => [
+        r.name,
+        r.role,
+        r.workPerTick,
+        String(r.workInPhase),
+        String(r.budget),
+      ]);
       return table(`Throughput in phase ${s.label} (ticks ${s.from} to ${s.to})`, heads, rows);
     }),
   );
@@ -421,5 +537,6 @@ function buildResults(phases, accounting, cap, spans) {
       accounting.map((p) => [p.name, String(p.injected), String(p.queue), String(p.overflow)]),
     ),
   );
-  $('flood-cap-note').textContent = `Queue cap per process: ${fmt(cap)} units. Everything above the cap is counted as overflow, a number, so a flood of ${fmt(injected)} units a worker never sits in memory (the queues were emptied when the domain closed).`;
+  $('flood-cap-note').textContent =
+    `Queue cap per process: ${fmt(cap)} units. Everything above the cap is counted as overflow, a number, so a flood of ${fmt(injected)} units a worker never sits in memory (the queues were emptied when the domain closed).`;
 }

@@ -41,7 +41,9 @@ export function readAsk(form) {
   if (form === 'who') {
     const room = parseU64($('who-room').value, 'a room');
     const errorId = 'who-room-error';
-    return room.error ? { error: room.error, errorId } : { question: { kind: 'who', args: [room.value] }, errorId };
+    return room.error
+      ? { error: room.error, errorId }
+      : { question: { kind: 'who', args: [room.value] }, errorId };
   }
   if (form === 'room') {
     const member = parseU64($('room-member').value, 'a member');
@@ -55,7 +57,10 @@ export function readAsk(form) {
   const fleet = parseU64($('seat-fleet').value, "a fleet's party number");
   const error = bus.error ?? seat.error ?? fleet.error;
   if (error) return { error, errorId: 'seat-error' };
-  return { question: { kind: 'seat', args: [fleet.value, bus.value, seat.value] }, errorId: 'seat-error' };
+  return {
+    question: { kind: 'seat', args: [fleet.value, bus.value, seat.value] },
+    errorId: 'seat-error',
+  };
 }
 
 export function onAdmit(event) {
@@ -67,7 +72,8 @@ export function onAdmit(event) {
   const okLabel = mark('admit-label-error', parsed.error);
   const okK = mark('admit-k-error', k.error);
   if (!okLabel || !okK) return;
-  const a = kind === 'bus' ? { kind, label: parsed.value, k: k.value } : { kind, label: parsed.value };
+  const a =
+    kind === 'bus' ? { kind, label: parsed.value, k: k.value } : { kind, label: parsed.value };
   go({ ...page.wanted, admissions: [...page.wanted.admissions, a] }, { animate: true });
 }
 
@@ -75,7 +81,8 @@ export function onWindow(event) {
   event.preventDefault();
   clearOthers('window-start-error');
   const start = parseU64($('window-start').value, 'a start room');
-  if (mark('window-start-error', start.error)) go({ ...page.wanted, window: clampWindow(start.value) });
+  if (mark('window-start-error', start.error))
+    go({ ...page.wanted, window: clampWindow(start.value) });
 }
 
 /** Moves the window from where it will be once queued steps are shown; at an end, says so. */
@@ -130,7 +137,10 @@ export function onAsk(form) {
     event.preventDefault();
     if (form === 'seat' && $('ask-seat-button').getAttribute('aria-disabled') === 'true') {
       clearOthers();
-      mark('seat-error', 'This hotel has no fleet yet: admit a fleet of infinite buses to ask about its seats.');
+      mark(
+        'seat-error',
+        'This hotel has no fleet yet: admit a fleet of infinite buses to ask about its seats.',
+      );
       return;
     }
     const read = readAsk(form);
@@ -149,6 +159,7 @@ export async function copyLink() {
     $('copy-status').textContent = 'Copied the link.';
   } catch {
     getSelection().selectAllChildren($('share'));
-    $('copy-status').textContent = 'The browser would not copy: the link is selected, copy it with Ctrl+C.';
+    $('copy-status').textContent =
+      'The browser would not copy: the link is selected, copy it with Ctrl+C.';
   }
 }

@@ -13,7 +13,8 @@ import { drawControls } from './walkthrough.js';
 
 const $ = (id) => document.getElementById(id);
 const SHORT_LABEL = 24; // a label in a list of parties is shortened to this many characters
-const INTRO = "Play the walkthrough to see brenlow's four admissions, narrated as the program narrates them.";
+const INTRO =
+  "Play the walkthrough to see brenlow's four admissions, narrated as the program narrates them.";
 
 let views = null; // { rooms, strip, ask(question, errorId), flood() }
 /** Hands in the rooms, the strip, the way to ask a question and the flood's loader. */
@@ -54,7 +55,13 @@ export function render() {
   drawAnswer(shown, state.explain, (open) => {
     if (open !== page.state.explain) amend({ explain: open });
   });
-  views.strip.draw(hotel, page.arrivals, state.admissions, state.window, shown?.refused ? null : shown);
+  views.strip.draw(
+    hotel,
+    page.arrivals,
+    state.admissions,
+    state.window,
+    shown?.refused ? null : shown,
+  );
   drawShare();
   drawView();
   drawWindowButtons();
@@ -73,7 +80,8 @@ export function render() {
 const NEWEST = 8;
 function drawChoices(rows) {
   const { arrivals } = page;
-  const short = (text) => (text.length > SHORT_LABEL ? `${text.slice(0, SHORT_LABEL - 1)}\u2026` : text);
+  const short = (text) =>
+    text.length > SHORT_LABEL ? `${text.slice(0, SHORT_LABEL - 1)}\u2026` : text;
   const suggest = (list, parties) => {
     const options = [...new Set(parties)]
       .sort((a, b) => a - b)
@@ -139,10 +147,14 @@ function drawNarration() {
   if (n === 0) box.textContent = narration ? narration.opening : INTRO;
   else if (narration && walked(admissions, n - 1, walk)) {
     const ending = n === walk.length ? [narration.ending] : [];
-    box.textContent = [narration.opening, ...narration.sections.slice(0, n), ...ending].join('\n\n');
+    box.textContent = [narration.opening, ...narration.sections.slice(0, n), ...ending].join(
+      '\n\n',
+    );
   } else {
     const arrival = page.arrivals.at(-1);
-    box.replaceChildren(line('Admitted ', label(arrival.label), `: ${page.hotel.transforms(n, n + 1)[0]}.`));
+    box.replaceChildren(
+      line('Admitted ', label(arrival.label), `: ${page.hotel.transforms(n, n + 1)[0]}.`),
+    );
   }
 }
 
@@ -157,20 +169,26 @@ function drawStep() {
   const parts = { why: [], moved: '', checks: '' };
   const sampled = page.script.sampledRooms.length;
   if (n === 0) {
-    parts.why = ['Nobody has arrived yet: founding resident n is in room n, for every n.'];
-    parts.moved = 'Each room shows its number (top left), who holds it (#n: member n of its party) and the party\'s number (top right; 0 for the founding residents).';
+    parts.why = [
+      'Nobody has arrived yet: founding resident n is in room n, for every n. Your guess first: a guest arrives, no room is free and no one may leave. Where could the guest go?',
+    ];
+    parts.moved =
+      "Each room shows its number (top left), who holds it (#n: member n of its party) and the party's number (top right; 0 for the founding residents).";
   } else {
     const a = admissions[n - 1];
     parts.why = [`Admission ${n}: `, ...why(a, page.arrivals[n].label)];
     const window = page.moved?.count === n ? page.moved.window : page.state.window;
     const went = whereTheyWent(renumbering(a), window);
-    const where = window === page.state.window ? '' : `In rooms ${window} to ${window + WINDOW - 1n}: `;
+    const where =
+      window === page.state.window ? '' : `In rooms ${window} to ${window + WINDOW - 1n}: `;
     parts.moved = `${where}${went.text}`;
   }
   const { proof } = page;
   const tracked = `${count(proof.tracked, 'tracked member')} in ${count(proof.distinct, 'distinct room')}`;
-  if (n === 0) parts.checks = `Checked: ${sampled} sampled rooms, each held by its own founding resident.`;
-  else if (proof.injective && proof.full) parts.checks = `Checked: ${tracked}; ${sampled} sampled rooms all occupied.`;
+  if (n === 0)
+    parts.checks = `Checked: ${sampled} sampled rooms, each held by its own founding resident.`;
+  else if (proof.injective && proof.full)
+    parts.checks = `Checked: ${tracked}; ${sampled} sampled rooms all occupied.`;
   else parts.checks = 'Checked: not every check held (see the proof).';
   const fleet = n > 0 && admissions[n - 1].kind === 'fleet' ? page.arrivals[n] : null;
   const key = plain(...parts.why) + parts.moved + parts.checks;
@@ -190,16 +208,26 @@ const PAIRED = 4;
 function drawPairing(fleet) {
   const box = $('pairing');
   box.hidden = !fleet;
+  document.documentElement.classList.toggle('fleet-step', Boolean(fleet));
   if (!fleet) {
     box.replaceChildren();
     return;
   }
   const table = document.createElement('table');
-  table.createCaption().append(
-    line('Bus b, seat s of ', label(fleet.label), ' is its member m = (b+s)(b+s+1)/2 + s, seated in room 2m+1. The first buses and seats, each with its member m and its room now:'),
-  );
+  table
+    .createCaption()
+    .append(
+      line(
+        'Bus b, seat s of ',
+        label(fleet.label),
+        ' is its member m = (b+s)(b+s+1)/2 + s, seated in room 2m+1. The first buses and seats, each with its member m and its room now:',
+      ),
+    );
   const head = table.createTHead().insertRow();
-  head.append(element('th', '', ''), ...Array.from({ length: PAIRED }, (_, s) => element('th', '', `seat ${s}`)));
+  head.append(
+    element('th', '', ''),
+    ...Array.from({ length: PAIRED }, (_, s) => element('th', '', `seat ${s}`)),
+  );
   for (const c of head.cells) c.scope = 'col';
   const body = table.createTBody();
   for (let b = 0n; b < BigInt(PAIRED); ++b) {
@@ -237,12 +265,17 @@ function drawProof() {
     }),
   );
   if (tracked > listed.length) {
-    const more = element('li', 'more', `and ${(tracked - listed.length).toLocaleString('en')} more, all checked`);
+    const more = element(
+      'li',
+      'more',
+      `and ${(tracked - listed.length).toLocaleString('en')} more, all checked`,
+    );
     $('proof-guests').insertBefore(more, $('proof-guests').children[listed.length / 2]);
   }
   $('proof-why').textContent = reasons(page.state.admissions);
   const rooms = page.script.sampledRooms.join(' ');
-  $('proof-sampled').textContent = `Sampled rooms [${rooms}]: each held by a member whose own room it is, so all occupied: ${proof.full ? 'yes' : 'no'}.`;
+  $('proof-sampled').textContent =
+    `Sampled rooms [${rooms}]: each held by a member whose own room it is, so all occupied: ${proof.full ? 'yes' : 'no'}.`;
   $('proof-samples').replaceChildren(
     ...proof.samples.map((sm) =>
       pick(
@@ -258,10 +291,18 @@ function drawProof() {
 
 // Why nobody collides, for the kinds of renumbering this hotel has used.
 function reasons(admissions) {
-  const kinds = new Set(admissions.map((a) => renumbering(a).shift === null ? 'double' : 'shift'));
+  const kinds = new Set(
+    admissions.map((a) => (renumbering(a).shift === null ? 'double' : 'shift')),
+  );
   const said = [];
-  if (kinds.has('shift')) said.push('after n to n+k everyone keeps their order and rooms 0 to k-1 are empty, so the k newcomers take exactly those');
-  if (kinds.has('double')) said.push('after n to 2n every earlier occupant is in an even room, so the odd rooms are free, and member m takes the odd room 2m+1');
+  if (kinds.has('shift'))
+    said.push(
+      'after n to n+k everyone keeps their order and rooms 0 to k-1 are empty, so the k newcomers take exactly those',
+    );
+  if (kinds.has('double'))
+    said.push(
+      'after n to 2n every earlier occupant is in an even room, so the odd rooms are free, and member m takes the odd room 2m+1',
+    );
   if (said.length === 0) return '';
   return `Why no two collide: ${said.join('; ')}. Each renumbering sends different rooms to different rooms, so no one already in is ever pushed onto another.`;
 }
@@ -293,6 +334,9 @@ export function notice(messages) {
   }
   const list = document.createElement('ul');
   list.append(...messages.map((m) => element('li', '', m)));
-  box.replaceChildren(element('p', '', 'Some of this link could not be followed and was left out:'), list);
+  box.replaceChildren(
+    element('p', '', 'Some of this link could not be followed and was left out:'),
+    list,
+  );
   box.hidden = false;
 }

@@ -15,12 +15,17 @@ const FREE_MS = 400; // how long the rooms an admission freed show free
 const SHOWN_DIGITS = 7; // a longer number shows its last six digits in its cell, whole elsewhere
 
 // A room or member number as its cell shows it: whole up to SHOWN_DIGITS digits, else its end.
-const fit = (text) => (text.length > SHOWN_DIGITS ? `\u2026${text.slice(-(SHOWN_DIGITS - 1))}` : text);
+const fit = (text) =>
+  text.length > SHOWN_DIGITS ? `\u2026${text.slice(-(SHOWN_DIGITS - 1))}` : text;
 
 /** The CSS classes of party `party`'s colour. */
-export const colour = (party) => (party === 0 ? 'p0' : `p${1 + ((party - 1) % COLOURS)}${Math.floor((party - 1) / COLOURS) % 2 ? ' alt' : ''}`);
+export const colour = (party) =>
+  party === 0
+    ? 'p0'
+    : `p${1 + ((party - 1) % COLOURS)}${Math.floor((party - 1) / COLOURS) % 2 ? ' alt' : ''}`;
 
-/** Who holds each room of the window that starts at `window`: [{ room, arrival, party, member }]. */
+/** Who holds each room of the window that starts at `window`:
+ * [{ room, arrival, party, member }]. */
 export function occupants(hotel, window) {
   const rows = [];
   for (let i = 0n; i < WINDOW; ++i) {
@@ -51,7 +56,8 @@ export function createRooms({ onAsk, onMove, reducedMotion }) {
     // Blank until the hotel arrives, but as tall as a drawn room, so that nothing moves then.
     // The room's name is its one sentence, read by a screen reader and hidden from sight; the
     // numbers on show are hidden from the reader, so that it hears the room once.
-    cell.innerHTML = '<span class="sr"></span><span class="room" aria-hidden="true">\u00a0</span><span class="member" aria-hidden="true">\u00a0</span><span class="tag" aria-hidden="true"></span>';
+    cell.innerHTML =
+      '<span class="sr"></span><span class="room" aria-hidden="true">\u00a0</span><span class="member" aria-hidden="true">\u00a0</span><span class="tag" aria-hidden="true"></span>';
     cell.addEventListener('focus', () => {
       focused = i;
       showCell(i);
@@ -86,8 +92,14 @@ export function createRooms({ onAsk, onMove, reducedMotion }) {
       return;
     }
     const step = {
-      ArrowLeft: -1, ArrowRight: 1, ArrowUp: -columns, ArrowDown: columns, PageUp: -Number(WINDOW), PageDown: Number(WINDOW),
-      Home: -i, End: cells.length - 1 - i,
+      ArrowLeft: -1,
+      ArrowRight: 1,
+      ArrowUp: -columns,
+      ArrowDown: columns,
+      PageUp: -Number(WINDOW),
+      PageDown: Number(WINDOW),
+      Home: -i,
+      End: cells.length - 1 - i,
     }[e.key];
     if (step === undefined) return;
     e.preventDefault();
@@ -116,9 +128,15 @@ export function createRooms({ onAsk, onMove, reducedMotion }) {
         return;
       }
       const mark = memberMark(o.arrival, o.member);
-      cell.querySelector('.member').textContent = mark.startsWith('#') ? `#${fit(mark.slice(1))}` : mark;
+      cell.querySelector('.member').textContent = mark.startsWith('#')
+        ? `#${fit(mark.slice(1))}`
+        : mark;
       cell.querySelector('.tag').textContent = String(o.party);
-      const name = line(`Room ${o.room}: `, ...memberParts(o.arrival, o.member), `, party ${o.party}`);
+      const name = line(
+        `Room ${o.room}: `,
+        ...memberParts(o.arrival, o.member),
+        `, party ${o.party}`,
+      );
       cell.querySelector('.sr').replaceChildren(name);
       if (asked) cell.setAttribute('aria-current', 'true');
       else cell.removeAttribute('aria-current');
@@ -134,19 +152,22 @@ export function createRooms({ onAsk, onMove, reducedMotion }) {
   // most 64, the rest counted.
   function drawLegend(arrivals, rows) {
     const parties = [...new Set(rows.map((o) => o.party))].sort((a, b) => a - b);
-    $('legend').replaceChildren(...parties.map((party) => {
-      const a = arrivals[party];
-      const item = element('li', '', `party ${a.index}: `, label(a.label), ` (${sizeText(a)})`);
-      const swatch = document.createElement('span');
-      swatch.className = `swatch ${colour(a.index)}`;
-      swatch.setAttribute('aria-hidden', 'true');
-      item.prepend(swatch);
-      return item;
-    }));
+    $('legend').replaceChildren(
+      ...parties.map((party) => {
+        const a = arrivals[party];
+        const item = element('li', '', `party ${a.index}: `, label(a.label), ` (${sizeText(a)})`);
+        const swatch = document.createElement('span');
+        swatch.className = `swatch ${colour(a.index)}`;
+        swatch.setAttribute('aria-hidden', 'true');
+        item.prepend(swatch);
+        return item;
+      }),
+    );
     const others = arrivals.length - parties.length;
-    $('legend-more').textContent = others > 0
-      ? `${others.toLocaleString('en')} other part${others === 1 ? 'y' : 'ies'} of the hotel's ${arrivals.length.toLocaleString('en')} hold${others === 1 ? 's' : ''} no room in this window.`
-      : '';
+    $('legend-more').textContent =
+      others > 0
+        ? `${others.toLocaleString('en')} other part${others === 1 ? 'y' : 'ies'} of the hotel's ${arrivals.length.toLocaleString('en')} hold${others === 1 ? 's' : ''} no room in this window.`
+        : '';
   }
 
   // Every occupant of the window moves from its old room to its new one while the rooms, and
@@ -196,26 +217,32 @@ export function createRooms({ onAsk, onMove, reducedMotion }) {
     const tokens = before.map((o, i) => {
       const token = cells[i].cloneNode(true);
       token.className = `${cells[i].className.replace(/\b(asked|new)\b/g, '')} ghost`;
-      for (const a of ['tabindex', 'role', 'aria-selected', 'aria-current']) token.removeAttribute(a);
+      for (const a of ['tabindex', 'role', 'aria-selected', 'aria-current'])
+        token.removeAttribute(a);
       token.setAttribute('aria-hidden', 'true');
       token.querySelector('.sr').remove();
       // The room number stays with the room; an occupant leaving says where it goes.
       const leaving = to[i].place >= cells.length;
-      token.querySelector('.room').textContent = leaving ? `to ${fit(String(to[i].room))}` : '\u00a0';
+      token.querySelector('.room').textContent = leaving
+        ? `to ${fit(String(to[i].room))}`
+        : '\u00a0';
+      // Placed on its own room, and moved from there.
       const r = cells[i].getBoundingClientRect();
       Object.assign(token.style, {
-        left: `${first.left - origin.left}px`,
-        top: `${first.top - origin.top}px`,
+        left: `${r.left - origin.left}px`,
+        top: `${r.top - origin.top}px`,
         width: `${r.width}px`,
         height: `${r.height}px`,
+        boxSizing: 'border-box',
       });
       grid.append(token);
       return token;
     });
     const move = (t) => {
       tokens.forEach((token, i) => {
+        const from = place(i);
         const p = place(i + (to[i].place - i) * t);
-        const at = `translate(${p.x.toFixed(1)}px, ${p.y.toFixed(1)}px)`;
+        const at = `translate(${(p.x - from.x).toFixed(1)}px, ${(p.y - from.y).toFixed(1)}px)`;
         if (token.style.transform !== at) token.style.transform = at;
       });
     };
@@ -253,5 +280,6 @@ export function createRooms({ onAsk, onMove, reducedMotion }) {
   };
 }
 
-const frame = () => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+const frame = () =>
+  new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
 const wait = (ms) => new Promise((resolve) => setTimeout(resolve, ms));

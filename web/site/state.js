@@ -17,9 +17,11 @@ export function parseU64(text, what = 'a number') {
   const t = String(text ?? '').trim();
   if (t === '') return { error: `Enter ${what}.` };
   if (t.startsWith('-')) return { error: `${capital(what)} cannot be negative.` };
-  if (!/^\d+$/.test(t)) return { error: `${capital(what)} must be a whole number in decimal digits.` };
+  if (!/^\d+$/.test(t))
+    return { error: `${capital(what)} must be a whole number in decimal digits.` };
   const value = BigInt(t);
-  if (value > MAX) return { error: `${capital(what)} must be at most 18446744073709551615 (2^64 - 1).` };
+  if (value > MAX)
+    return { error: `${capital(what)} must be at most 18446744073709551615 (2^64 - 1).` };
   return { value };
 }
 
@@ -48,12 +50,18 @@ const codePoint = (c) => `U+${c.codePointAt(0).toString(16).toUpperCase().padSta
 export function parseLabel(text, what = 'a label') {
   const t = String(text ?? '').trim();
   if (t === '') return { error: `Enter ${what}.` };
-  if (t.length > MAX_LABEL) return { error: `${capital(what)} must be at most ${MAX_LABEL} characters, not ${t.length}.` };
+  if (t.length > MAX_LABEL)
+    return { error: `${capital(what)} must be at most ${MAX_LABEL} characters, not ${t.length}.` };
   const controls = [...new Set(t.match(DIRECTION_PATTERN) ?? [])];
   if (controls.length > 0) {
-    const named = controls.map((c) => `${codePoint(c)} ${DIRECTION_CONTROLS[c.codePointAt(0)]}`).join(', ');
-    return { error: `${capital(what)} cannot hold text-direction controls, which would reorder the text around it: ${named}.` };
+    const named = controls
+      .map((c) => `${codePoint(c)} ${DIRECTION_CONTROLS[c.codePointAt(0)]}`)
+      .join(', ');
+    return {
+      error: `${capital(what)} cannot hold text-direction controls, which would reorder the text around it: ${named}.`,
+    };
   }
+  // eslint-disable-next-line no-control-regex -- control characters are what this refuses
   if (/[\0-\x1f\x7f]/.test(t)) return { error: `${capital(what)} cannot hold control characters.` };
   if (/[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?<![\uD800-\uDBFF])[\uDC00-\uDFFF]/.test(t)) {
     return { error: `${capital(what)} must be whole Unicode characters.` };
@@ -68,7 +76,8 @@ function capital(s) {
 const KINDS = { g: 'guest', b: 'bus', i: 'infinite', f: 'fleet' };
 const CODES = Object.fromEntries(Object.entries(KINDS).map(([code, kind]) => [kind, code]));
 
-/** Whether a guest filed more than its ID (a kind, vCPUs or memory), which its link then carries. */
+/** Whether a guest filed more than its ID (a kind, vCPUs or memory), which its link then
+ * carries. */
 export function filesRequest(a) {
   return (a.guestKind ?? '') !== '' || (a.vcpu ?? 0n) !== 0n || (a.memMB ?? 0n) !== 0n;
 }
@@ -87,9 +96,15 @@ export function emptyState() {
   return { admissions: [], window: 0n, question: null, explain: false, view: 'rooms', tick: 0 };
 }
 
-const formatAdmission = (a) => [CODES[a.kind], encodeURIComponent(a.label),
-  ...(a.kind === 'bus' ? [a.k] : []),
-  ...(a.kind === 'guest' && filesRequest(a) ? [encodeURIComponent(a.guestKind), a.vcpu, a.memMB] : [])].join(':');
+const formatAdmission = (a) =>
+  [
+    CODES[a.kind],
+    encodeURIComponent(a.label),
+    ...(a.kind === 'bus' ? [a.k] : []),
+    ...(a.kind === 'guest' && filesRequest(a)
+      ? [encodeURIComponent(a.guestKind), a.vcpu, a.memMB]
+      : []),
+  ].join(':');
 
 // The a= part of the last list of admissions written, kept: states that differ only in their
 // window or question share their list, and a list one admission longer (the same admissions,
@@ -99,8 +114,10 @@ let newest = null; // { admissions, text }
 function formatAdmissions(admissions) {
   const before = newest?.admissions;
   if (before === admissions) return newest.text;
-  const text = before && admissions.length === before.length + 1 && before.every((a, i) => a === admissions[i])
-    ? `${newest.text},${formatAdmission(admissions.at(-1))}` : admissions.map(formatAdmission).join(',');
+  const text =
+    before && admissions.length === before.length + 1 && before.every((a, i) => a === admissions[i])
+      ? `${newest.text},${formatAdmission(admissions.at(-1))}`
+      : admissions.map(formatAdmission).join(',');
   newest = { admissions, text };
   return text;
 }
@@ -135,6 +152,7 @@ function decode(text) {
 function quote(text) {
   const t = String(text);
   const shown = t.length > 40 ? `${t.slice(0, 40)}...` : t;
+  // eslint-disable-next-line no-control-regex -- control characters are what this writes out
   return `"${shown.replace(/[\0-\x1f\x7f"\\]|[\u061c\u200e\u200f\u202a-\u202e\u2066-\u2069]/g, (c) => `<${codePoint(c)}>`)}"`;
 }
 
@@ -174,40 +192,56 @@ function readInto(state, ignored, fragment) {
       ignored.push(`${quote(part)}, which is not part of this page's links`);
       continue;
     }
-    if (raw.has(key)) ignored.push(`the first ${key}=${quote(raw.get(key))}, as the link gives ${key}= again (${key}=${quote(value)})`);
+    if (raw.has(key))
+      ignored.push(
+        `the first ${key}=${quote(raw.get(key))}, as the link gives ${key}= again (${key}=${quote(value)})`,
+      );
     raw.set(key, value);
   }
   readAdmissions(state, ignored, raw.get('a') ?? '');
   if (raw.has('w')) {
     const window = linkU64(raw.get('w'));
     if (window === undefined) {
-      ignored.push(`w=${quote(raw.get('w'))}: ${u64Reason(raw.get('w'), "the window's first room")}; a window starts at a room from 0 to 18446744073709551615`);
+      ignored.push(
+        `w=${quote(raw.get('w'))}: ${u64Reason(raw.get('w'), "the window's first room")}; a window starts at a room from 0 to 18446744073709551615`,
+      );
     } else if (window > LAST_WINDOW) {
       state.window = LAST_WINDOW;
-      ignored.push(`w=${window}: the last window starts at room ${LAST_WINDOW}, and shows room ${window}`);
+      ignored.push(
+        `w=${window}: the last window starts at room ${LAST_WINDOW}, and shows room ${window}`,
+      );
     } else {
       state.window = window;
     }
   }
   if (raw.has('q')) {
     const [kind, ...args] = raw.get('q').split(':');
-    const names = { who: ['the room'], room: ['the party', 'the member'], seat: ['the fleet', 'the bus', 'the seat'] };
+    const names = {
+      who: ['the room'],
+      room: ['the party', 'the member'],
+      seat: ['the fleet', 'the bus', 'the seat'],
+    };
     const values = args.map(linkU64);
     const form = 'a question is who:<room>, room:<party>:<member> or seat:<fleet>:<bus>:<seat>';
     if (!Object.hasOwn(names, kind)) {
       ignored.push(`q=${quote(raw.get('q'))}: ${quote(kind)} is no question; ${form}`);
     } else if (names[kind].length !== args.length) {
-      ignored.push(`q=${quote(raw.get('q'))}: ${kind} takes ${names[kind].length} number${names[kind].length > 1 ? 's' : ''}, not ${args.length}; ${form}`);
+      ignored.push(
+        `q=${quote(raw.get('q'))}: ${kind} takes ${names[kind].length} number${names[kind].length > 1 ? 's' : ''}, not ${args.length}; ${form}`,
+      );
     } else if (values.some((v) => v === undefined)) {
       const i = values.findIndex((v) => v === undefined);
-      ignored.push(`q=${quote(raw.get('q'))}: ${u64Reason(args[i], names[kind][i])} (${quote(args[i])})`);
+      ignored.push(
+        `q=${quote(raw.get('q'))}: ${u64Reason(args[i], names[kind][i])} (${quote(args[i])})`,
+      );
     } else {
       state.question = { kind, args: values };
     }
   }
   if (raw.has('x')) {
     if (raw.get('x') === '1' && state.question) state.explain = true;
-    else if (raw.get('x') !== '1') ignored.push(`x=${quote(raw.get('x'))}: x=1 shows an answer's renumberings`);
+    else if (raw.get('x') !== '1')
+      ignored.push(`x=${quote(raw.get('x'))}: x=1 shows an answer's renumberings`);
   }
   if (raw.has('v')) {
     if (raw.get('v') === 'flood' || raw.get('v') === 'rooms') state.view = raw.get('v');
@@ -216,7 +250,10 @@ function readInto(state, ignored, fragment) {
   if (raw.has('t')) {
     const tick = /^\d{1,2}$/.test(raw.get('t')) ? Number(raw.get('t')) : -1;
     if (tick >= 0 && tick <= TICKS) state.tick = tick;
-    else ignored.push(`t=${quote(raw.get('t'))}: the flood's ticks are whole numbers from 0 to ${TICKS}`);
+    else
+      ignored.push(
+        `t=${quote(raw.get('t'))}: the flood's ticks are whole numbers from 0 to ${TICKS}`,
+      );
   }
 }
 
@@ -224,7 +261,8 @@ function readAdmissions(state, ignored, text) {
   const tokens = text.split(',').filter(Boolean);
   tokens.forEach((token, i) => {
     if (state.admissions.length >= MAX_ADMISSIONS) {
-      if (i === MAX_ADMISSIONS) ignored.push(`admissions after the first ${MAX_ADMISSIONS} (${tokens.length - i} of them)`);
+      if (i === MAX_ADMISSIONS)
+        ignored.push(`admissions after the first ${MAX_ADMISSIONS} (${tokens.length - i} of them)`);
       return;
     }
     const read = readAdmission(token.split(':'));
@@ -233,20 +271,33 @@ function readAdmissions(state, ignored, text) {
   });
 }
 
-const FORMS = { guest: 'g:<id> or g:<id>:<kind>:<vcpu>:<memMB>', bus: 'b:<label>:<k>', infinite: 'i:<label>', fleet: 'f:<label>' };
+const FORMS = {
+  guest: 'g:<id> or g:<id>:<kind>:<vcpu>:<memMB>',
+  bus: 'b:<label>:<k>',
+  infinite: 'i:<label>',
+  fleet: 'f:<label>',
+};
 
 // One admission's fields from a link: { admission } or { error }, the reason.
 function readAdmission(fields) {
   const [code, rawLabel, rawK] = fields;
   const kind = Object.hasOwn(KINDS, code) ? KINDS[code] : undefined;
-  if (!kind) return { error: `${quote(code)} is no kind of party: an admission starts g: (a guest), b: (a bus), i: (an infinite bus) or f: (a fleet)` };
+  if (!kind)
+    return {
+      error: `${quote(code)} is no kind of party: an admission starts g: (a guest), b: (a bus), i: (an infinite bus) or f: (a fleet)`,
+    };
   const expected = { bus: [3], guest: [2, 5] }[kind] ?? [2];
-  if (!expected.includes(fields.length)) return { error: `it has ${fields.length - 1} field${fields.length === 2 ? '' : 's'} after the kind; ${FORMS[kind]}` };
+  if (!expected.includes(fields.length))
+    return {
+      error: `it has ${fields.length - 1} field${fields.length === 2 ? '' : 's'} after the kind; ${FORMS[kind]}`,
+    };
   const label = readLabel(rawLabel, kind === 'guest' ? "the guest's id" : 'the label');
   if (label.error) return label;
   if (kind === 'bus') {
     const why = u64Reason(rawK, 'the bus size k');
-    return why ? { error: `${why} (${quote(rawK)})` } : { admission: { kind, label: label.value, k: BigInt(rawK) } };
+    return why
+      ? { error: `${why} (${quote(rawK)})` }
+      : { admission: { kind, label: label.value, k: BigInt(rawK) } };
   }
   if (kind !== 'guest' || fields.length === 2) return { admission: { kind, label: label.value } };
   const request = guestRequest(fields.slice(2));
@@ -256,7 +307,8 @@ function readAdmission(fields) {
 // A percent-encoded label from a link: { value } or { error }.
 function readLabel(raw, what) {
   const decoded = decode(raw);
-  if (decoded === undefined) return { error: `${what} is not percent-encoded UTF-8 (${quote(raw)})` };
+  if (decoded === undefined)
+    return { error: `${what} is not percent-encoded UTF-8 (${quote(raw)})` };
   const label = parseLabel(decoded, what);
   if (label.error) return { error: lower(label.error) };
   if (label.value !== decoded) return { error: `${what} has spaces at an end (${quote(decoded)})` };
@@ -272,9 +324,11 @@ function guestRequest([rawKind, rawVcpu, rawMemMB]) {
     guestKind = kind.value;
   }
   const vcpu = linkI64(rawVcpu);
-  if (vcpu === undefined) return { error: `vcpu must be a whole number from -2^63 to 2^63 - 1, not ${quote(rawVcpu)}` };
+  if (vcpu === undefined)
+    return { error: `vcpu must be a whole number from -2^63 to 2^63 - 1, not ${quote(rawVcpu)}` };
   const memMB = linkI64(rawMemMB);
-  if (memMB === undefined) return { error: `memMB must be a whole number from -2^63 to 2^63 - 1, not ${quote(rawMemMB)}` };
+  if (memMB === undefined)
+    return { error: `memMB must be a whole number from -2^63 to 2^63 - 1, not ${quote(rawMemMB)}` };
   return { guestKind, vcpu, memMB };
 }
 

@@ -36,11 +36,16 @@ export function fromScript(script) {
  * second for every 15 characters (about 180 words a minute). */
 export const readingMs = (text) => Math.max(5000, Math.round((1000 * String(text).length) / 15));
 
-const sameRequest = (a, b) => (a.guestKind ?? '') === (b.guestKind ?? '') && (a.vcpu ?? 0n) === (b.vcpu ?? 0n)
-  && (a.memMB ?? 0n) === (b.memMB ?? 0n);
+const sameRequest = (a, b) =>
+  (a.guestKind ?? '') === (b.guestKind ?? '') &&
+  (a.vcpu ?? 0n) === (b.vcpu ?? 0n) &&
+  (a.memMB ?? 0n) === (b.memMB ?? 0n);
 /** Whether two admissions admit the same party. */
-export const sameAdmission = (a, b) => a.kind === b.kind && a.label === b.label && (a.kind !== 'bus' || a.k === b.k)
-  && (a.kind !== 'guest' || sameRequest(a, b));
+export const sameAdmission = (a, b) =>
+  a.kind === b.kind &&
+  a.label === b.label &&
+  (a.kind !== 'bus' || a.k === b.k) &&
+  (a.kind !== 'guest' || sameRequest(a, b));
 
 /** Whether admission `i` of `admissions` is the walkthrough's (`walk`: fromScript's
  * admissions), with all before it. */
@@ -58,7 +63,9 @@ export function walkedSteps(admissions, walk) {
 }
 
 /** The renumbering an admission pushes: { shift: k } (n -> n+k) or { shift: null } (n -> 2n). */
-export const renumbering = (a) => ({ shift: a.kind === 'guest' ? 1n : a.kind === 'bus' ? a.k : null });
+export const renumbering = (a) => ({
+  shift: a.kind === 'guest' ? 1n : a.kind === 'bus' ? a.k : null,
+});
 
 /** Room `room` after the renumbering `r`, without wrapping: it may pass 2^64 - 1. */
 export const moved = (r, room) => (r.shift === null ? 2n * room : room + r.shift);
@@ -76,13 +83,23 @@ export function why(a, labelled) {
       return ['Everyone moves up one room (n to n+1): room 0 is free for ', who, '.'];
     case 'bus':
       if (a.k === 0n) return ['Nobody moves (n to n+0): ', who, ' has nobody to seat.'];
-      return [`Everyone moves up ${a.k} room${a.k === 1n ? '' : 's'} (n to n+${a.k}): ${rooms(0n, a.k - 1n)} ${a.k === 1n ? 'is' : 'are'} free for `,
-        who, a.k === 1n ? '.' : `'s ${a.k} members.`];
+      return [
+        `Everyone moves up ${a.k} room${a.k === 1n ? '' : 's'} (n to n+${a.k}): ${rooms(0n, a.k - 1n)} ${a.k === 1n ? 'is' : 'are'} free for `,
+        who,
+        a.k === 1n ? '.' : `'s ${a.k} members.`,
+      ];
     case 'infinite':
-      return ['Everyone moves to twice their room (n to 2n): every odd room is free, and member m of ', who, ' takes room 2m+1.'];
+      return [
+        'Everyone moves to twice their room (n to 2n): every odd room is free, and member m of ',
+        who,
+        ' takes room 2m+1.',
+      ];
     default:
-      return ['Everyone moves to twice their room (n to 2n): every odd room is free. Seat s of bus b of ', who,
-        ' becomes member m = (b+s)(b+s+1)/2 + s, in room 2m+1.'];
+      return [
+        'Everyone moves to twice their room (n to 2n): every odd room is free. Seat s of bus b of ',
+        who,
+        ' becomes member m = (b+s)(b+s+1)/2 + s, in room 2m+1.',
+      ];
   }
 }
 
@@ -104,10 +121,12 @@ export function whereTheyWent(r, window) {
   // The last room whose occupant stays in the window: the renumbering only ever moves rooms up.
   const lastStaying = r.shift === null ? last / 2n : last - r.shift;
   const stay = lastStaying >= window ? [window, lastStaying] : null;
-  const leave = lastStaying < last ? [lastStaying >= window ? lastStaying + 1n : window, last] : null;
+  const leave =
+    lastStaying < last ? [lastStaying >= window ? lastStaying + 1n : window, last] : null;
   let text;
   if (r.shift === 0n) text = 'Nobody moved.';
-  else if (stay) text = `${capital(sent(r, stay[0], stay[1]))}${leave ? `; ${sent(r, leave[0], leave[1])}, beyond this window` : ''}.`;
+  else if (stay)
+    text = `${capital(sent(r, stay[0], stay[1]))}${leave ? `; ${sent(r, leave[0], leave[1])}, beyond this window` : ''}.`;
   else text = `${capital(sent(r, leave[0], leave[1]))}, beyond this window.`;
   return { stay, leave, text };
 }

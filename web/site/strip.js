@@ -30,7 +30,8 @@ export function createStrip(onOpen) {
     strip.className = 'strip';
     strip.setAttribute('aria-hidden', 'true');
     const cells = [];
-    for (let i = 0; i < Number(WINDOW); ++i) cells.push(strip.appendChild(document.createElement('i')));
+    for (let i = 0; i < Number(WINDOW); ++i)
+      cells.push(strip.appendChild(document.createElement('i')));
     const where = element('span', 'where', '');
     const said = element('span', 'sr', '');
     row.append(name, strip, where, said);
@@ -48,7 +49,10 @@ export function createStrip(onOpen) {
     const at = newest ?? t;
     const to = Math.max(Math.min(ROWS - 1, t), Math.min(t, at + by));
     if (to === at) {
-      $('history-status').textContent = by < 0 ? 'These are the first rows: the hotel opened with them.' : 'This is the newest row.';
+      $('history-status').textContent =
+        by < 0
+          ? 'These are the first rows: the hotel opened with them.'
+          : 'This is the newest row.';
       return;
     }
     newest = to === t ? null : to;
@@ -103,25 +107,40 @@ export function createStrip(onOpen) {
       if (s === t) slot.row.setAttribute('aria-current', 'true');
       else slot.row.removeAttribute('aria-current');
       // The stack's entry, as the program lists it: the renumbering that led to this state.
-      slot.name.replaceChildren(s === 0 ? line(`[0] ${names[k]}: the founding residents`)
-        : line(`[${s}] ${names[k]}: admitted `, label(arrivals[s].label)));
+      slot.name.replaceChildren(
+        s === 0
+          ? line(`[0] ${names[k]}: the founding residents`)
+          : line(`[${s}] ${names[k]}: admitted `, label(arrivals[s].label)),
+      );
       // Outside the window, its room then: the one the renumberings since sent to its room now.
       let room = followed;
       if (room === undefined && trace && s >= trace.party) {
         const [a, b] = maps[k];
         if (trace.room >= b && (trace.room - b) % a === 0n) room = (trace.room - b) / a;
       }
-      slot.where.textContent = room !== undefined && followed === undefined ? `\u2192 room ${room}` : '';
-      const parts = [s === 0 ? 'The start' : `After admission ${s}`, s === t ? ' (the state on show)' : '', ': '];
-      [...held].sort((x, y) => y[1] - x[1]).forEach(([party, n], idx) => {
-        parts.push(idx ? ', ' : '', label(arrivals[party].label), ` ${n} room${n === 1 ? '' : 's'}`);
-      });
+      slot.where.textContent =
+        room !== undefined && followed === undefined ? `\u2192 room ${room}` : '';
+      const parts = [
+        s === 0 ? 'The start' : `After admission ${s}`,
+        s === t ? ' (the state on show)' : '',
+        ': ',
+      ];
+      [...held]
+        .sort((x, y) => y[1] - x[1])
+        .forEach(([party, n], idx) => {
+          parts.push(
+            idx ? ', ' : '',
+            label(arrivals[party].label),
+            ` ${n} room${n === 1 ? '' : 's'}`,
+          );
+        });
       if (room !== undefined) parts.push(`; the member followed in room ${room}`);
       parts.push('.');
       slot.said.replaceChildren(line(...parts));
     });
     $('history-status').textContent = '';
-    $('history-range').textContent = first === 0 && top === t ? `all ${t + 1} rows` : `rows ${first} to ${top} of ${t + 1}`;
+    $('history-range').textContent =
+      first === 0 && top === t ? `all ${t + 1} rows` : `rows ${first} to ${top} of ${t + 1}`;
     earlier.setAttribute('aria-disabled', String(first === 0));
     later.setAttribute('aria-disabled', String(top === t));
   }

@@ -25,7 +25,13 @@ export function line(...parts) {
 /** The same text as a plain string: labels between the isolating marks U+2068 and U+2069, for
  * places that take no markup (an option of a select). */
 export function plain(...parts) {
-  return parts.map((part) => (part && typeof part === 'object' && 'label' in part ? `\u2068${part.label}\u2069` : String(part))).join('');
+  return parts
+    .map((part) =>
+      part && typeof part === 'object' && 'label' in part
+        ? `\u2068${part.label}\u2069`
+        : String(part),
+    )
+    .join('');
 }
 
 /** An element of `tag` holding line(...parts), with `className` when given. */
@@ -49,11 +55,11 @@ export function memberParts(arrival, member) {
   return [label(arrival.label), ` #${member}`];
 }
 
-/** What a room holds, as the grid shows it: "#0", or a fleet's "b2 s3". */
+/** What a room holds, as the grid shows it: "#0", or a fleet's bus and seat, "2\u00b73". */
 export function memberMark(arrival, member) {
   if (typeof arrival.memberSeat === 'function') {
     const { bus, seat } = arrival.memberSeat(member);
-    return `b${bus} s${seat}`;
+    return `${bus}\u00b7${seat}`;
   }
   return `#${member}`;
 }

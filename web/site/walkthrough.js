@@ -25,10 +25,11 @@ export function drawControls() {
   const steps = page.script ? walkedSteps(page.wanted.admissions, script()) : 0;
   const total = page.script?.admissions.length ?? 4;
   const midway = steps > 0 && steps < total;
-  $('play').textContent = walk.playing ? 'Pause' : midway ? 'Play on' : 'Play the walkthrough';
+  $('play').textContent = walk.playing ? 'Pause' : midway ? 'Play on' : 'Play';
   const wanted = page.wanted;
   const started = wanted.admissions.length > 0 || wanted.question !== null || wanted.window !== 0n;
-  $('reset').hidden = !started;
+  // Not offered before anything started, yet keeping its place, so that nothing moves when it is.
+  $('reset').classList.toggle('unoffered', !started);
   $('walk-previous').setAttribute('aria-disabled', String(wanted.admissions.length === 0));
   $('walk-next').setAttribute('aria-disabled', String(steps === total));
   document.body.dataset.walkthrough = walk.playing ? 'playing' : 'done';
@@ -90,7 +91,8 @@ async function play() {
     const next = { ...page.wanted, admissions: [...page.wanted.admissions, walked[i]] };
     // The first admission of a run is a step in the history; the rest replace it.
     await go(next, { replace: fresh || i > steps, animate: true, walking: true });
-    if (run === walk.run && i + 1 < walked.length) await dwell(readingMs($('step').textContent), run);
+    if (run === walk.run && i + 1 < walked.length)
+      await dwell(readingMs($('step').textContent), run);
   }
   if (run === walk.run) {
     walk.playing = false;
@@ -111,7 +113,10 @@ function next() {
   const before = steps < 0 ? { ...emptyState(), view: 'rooms' } : page.wanted;
   const at = Math.max(steps, 0);
   say(`Step ${at + 1} of ${walked.length}.`);
-  go({ ...before, admissions: [...before.admissions, walked[at]] }, { animate: true, walking: true });
+  go(
+    { ...before, admissions: [...before.admissions, walked[at]] },
+    { animate: true, walking: true },
+  );
 }
 
 function previous() {

@@ -6,7 +6,12 @@ import { tmpdir } from 'node:os';
 import { extname, join, normalize } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
-const TYPES = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.wasm': 'application/wasm' };
+const TYPES = {
+  '.html': 'text/html',
+  '.js': 'text/javascript',
+  '.css': 'text/css',
+  '.wasm': 'application/wasm',
+};
 
 /**
  * Skips the test with the reason (exit code 77); where CI sets BRENLOW_WEB_REQUIRED=1, a missing
@@ -20,13 +25,18 @@ export function skip(why) {
 /** puppeteer-core from web/node_modules (npm ci); throws when it is not installed. */
 export async function loadPuppeteer() {
   const web = join(fileURLToPath(import.meta.url), '../..');
-  return (await import(join(web, 'node_modules/puppeteer-core/lib/esm/puppeteer/puppeteer-core.js'))).default;
+  return (
+    await import(join(web, 'node_modules/puppeteer-core/lib/esm/puppeteer/puppeteer-core.js'))
+  ).default;
 }
 
 /** Serves the folder `site` on 127.0.0.1; `served` collects every path asked for. */
 export async function serveSite(site, served = []) {
   const server = createServer(async (req, res) => {
-    const path = normalize(decodeURIComponent(new URL(req.url, 'http://x').pathname)).replace(/^\/+/, '');
+    const path = normalize(decodeURIComponent(new URL(req.url, 'http://x').pathname)).replace(
+      /^\/+/,
+      '',
+    );
     served.push(path);
     try {
       const body = await readFile(join(site, path === '' ? 'index.html' : path));
@@ -50,8 +60,16 @@ export async function launchChromium(puppeteer, executablePath) {
   const browser = await puppeteer.launch({
     executablePath,
     headless: true,
-    args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-      '--disable-component-update', '--disable-sync', `--user-data-dir=${profile}`],
+    args: [
+      '--no-sandbox',
+      '--disable-gpu',
+      '--disable-quic',
+      '--no-first-run',
+      '--disable-background-networking',
+      '--disable-component-update',
+      '--disable-sync',
+      `--user-data-dir=${profile}`,
+    ],
   });
   const close = async () => {
     await browser.close();
@@ -77,8 +95,9 @@ export async function timeLargeHotel(browser, origin, n) {
   await page.setViewport({ width: 1280, height: 900 });
   await page.evaluateOnNewDocument(() => {
     window.longest = 0;
-    new PerformanceObserver((list) => { for (const e of list.getEntries()) window.longest = Math.max(window.longest, e.duration); })
-      .observe({ type: 'longtask', buffered: true });
+    new PerformanceObserver((list) => {
+      for (const e of list.getEntries()) window.longest = Math.max(window.longest, e.duration);
+    }).observe({ type: 'longtask', buffered: true });
   });
   await page.goto(`${origin}/${largeHotelLink(n)}`);
   await page.waitForSelector('body[data-ready="true"]', { timeout: 120000 });
@@ -90,7 +109,10 @@ export async function timeLargeHotel(browser, origin, n) {
       const t0 = performance.now();
       document.getElementById(id).click();
       await new Promise((resolve) => {
-        const poll = () => (document.body.dataset.pending === '0' ? requestAnimationFrame(() => setTimeout(resolve)) : setTimeout(poll, 1));
+        const poll = () =>
+          document.body.dataset.pending === '0'
+            ? requestAnimationFrame(() => setTimeout(resolve))
+            : setTimeout(poll, 1);
         poll();
       });
       return { ms: performance.now() - t0, longest: window.longest };

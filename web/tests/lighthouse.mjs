@@ -24,26 +24,55 @@ const server = await serveSite(join(build, 'site'));
 const { browser, close } = await launchChromium(puppeteer, chromium);
 const failures = [];
 try {
-  for (const [name, fragment] of [['hotel', '#a=g:alice,b:blue:3,i:ghost,f:fleet&q=who:12'], ['flood', '#v=flood&t=9']]) {
+  for (const [name, fragment] of [
+    ['hotel', '#a=g:alice,b:blue:3,i:ghost,f:fleet&q=who:12'],
+    ['flood', '#v=flood&t=9'],
+  ]) {
     for (const formFactor of ['mobile', 'desktop']) {
       const page = await browser.newPage();
-      const flags = { output: 'json', logLevel: 'error', onlyCategories: ['performance', 'accessibility', 'best-practices'], formFactor };
+      const flags = {
+        output: 'json',
+        logLevel: 'error',
+        onlyCategories: ['performance', 'accessibility', 'best-practices'],
+        formFactor,
+      };
       if (formFactor === 'desktop') {
         Object.assign(flags, {
-          screenEmulation: { mobile: false, width: 1280, height: 900, deviceScaleFactor: 1, disabled: false },
+          screenEmulation: {
+            mobile: false,
+            width: 1280,
+            height: 900,
+            deviceScaleFactor: 1,
+            disabled: false,
+          },
           throttling: { rttMs: 40, throughputKbps: 10240, cpuSlowdownMultiplier: 1 },
         });
       }
       const { lhr } = await lighthouse(`${server.origin}/${fragment}`, flags, undefined, page);
       const score = (c) => lhr.categories[c].score;
       const cls = lhr.audits['cumulative-layout-shift'].numericValue;
-      console.log(`${name}, ${formFactor}: performance ${score('performance')}, accessibility ${score('accessibility')}, `
-        + `best practices ${score('best-practices')}, layout shift ${cls.toFixed(3)}, `
-        + ['first-contentful-paint', 'largest-contentful-paint', 'speed-index', 'total-blocking-time']
-          .map((id) => `${lhr.audits[id].title.toLowerCase()} ${Math.round(lhr.audits[id].numericValue)} ms (${lhr.audits[id].score})`).join(', '));
+      console.log(
+        `${name}, ${formFactor}: performance ${score('performance')}, accessibility ${score('accessibility')}, ` +
+          `best practices ${score('best-practices')}, layout shift ${cls.toFixed(3)}, ` +
+          [
+            'first-contentful-paint',
+            'largest-contentful-paint',
+            'speed-index',
+            'total-blocking-time',
+          ]
+            .map(
+              (id) =>
+                `${lhr.audits[id].title.toLowerCase()} ${Math.round(lhr.audits[id].numericValue)} ms (${lhr.audits[id].score})`,
+            )
+            .join(', '),
+      );
       if (score('accessibility') < 1) {
-        const failed = Object.values(lhr.audits).filter((a) => a.score === 0 && lhr.categories.accessibility.auditRefs.some((r) => r.id === a.id));
-        failures.push(`${name}, ${formFactor}: accessibility ${score('accessibility')} (${failed.map((a) => a.id).join(', ')})`);
+        const failed = Object.values(lhr.audits).filter(
+          (a) => a.score === 0 && lhr.categories.accessibility.auditRefs.some((r) => r.id === a.id),
+        );
+        failures.push(
+          `${name}, ${formFactor}: accessibility ${score('accessibility')} (${failed.map((a) => a.id).join(', ')})`,
+        );
       }
       if (cls > 0.02) failures.push(`${name}, ${formFactor}: layout shift ${cls}`);
       await page.close();

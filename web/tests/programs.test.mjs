@@ -17,7 +17,9 @@ test("the walkthrough is brenlow's transcript, byte for byte", async () => {
 
 test("the flood replay is skarde's scenario: its transcript, and every tick's numbers", async () => {
   const { default: createFlood } = await import(`${build}/modules/skarde-flood.js`);
-  const flood = await createFlood({ wasmBinary: await readFile(`${build}/modules/skarde-flood.wasm`) });
+  const flood = await createFlood({
+    wasmBinary: await readFile(`${build}/modules/skarde-flood.wasm`),
+  });
   assert.equal(flood._skarde_flood_run(), 0);
   const expected = await readFile(`${source}/skarde/tests/skarde.expected`, 'utf8');
   assert.equal(flood.UTF8ToString(flood._skarde_flood_transcript()), expected);
@@ -39,24 +41,45 @@ test("the flood replay is skarde's scenario: its transcript, and every tick's nu
       assert.deepEqual(
         [p.name, p.work, p.queue, p.overflow, p.caster ? '*' : p.flooded ? '!' : ' '],
         [name.trimEnd(), Number(work), Number(queue), Number(overflow), tag],
-        `tick ${tick.tick}, ${p.name}`);
+        `tick ${tick.tick}, ${p.name}`,
+      );
     });
   });
   // The phase tables and the accounting, row for row as the program prints them.
   const pad = (value, width) => String(value).padEnd(width);
   const phases = JSON.parse(flood.UTF8ToString(flood._skarde_flood_phases()));
-  assert.deepEqual(phases.map((p) => p.title), ['Phase 1 (normal)', 'Phase 2 (Skarde open)', 'Phase 3 (recovery)']);
+  assert.deepEqual(
+    phases.map((p) => p.title),
+    ['Phase 1 (normal)', 'Phase 2 (Skarde open)', 'Phase 3 (recovery)'],
+  );
   for (const { title, rows } of phases) {
-    const printed = rows.map((r) => `${pad(r.name, 15)} ${pad(r.role, 8)} ${pad(r.workPerTick, 12)} ${pad(r.workInPhase, 14)} ${pad(r.budget, 12)}`);
-    assert.ok(expected.includes(`=== Throughput: ${title} ===\n`) && expected.includes(printed.join('\n')), title);
+    const printed = rows.map(
+      (r) =>
+        `${pad(r.name, 15)} ${pad(r.role, 8)} ${pad(r.workPerTick, 12)} ${pad(r.workInPhase, 14)} ${pad(r.budget, 12)}`,
+    );
+    assert.ok(
+      expected.includes(`=== Throughput: ${title} ===\n`) && expected.includes(printed.join('\n')),
+      title,
+    );
   }
   const accounting = JSON.parse(flood.UTF8ToString(flood._skarde_flood_accounting()));
-  const printed = accounting.map((p) => `${pad(p.name, 15)} ${pad(p.injected, 16)} ${pad(p.queue, 14)} ${pad(p.overflow, 12)}`);
+  const printed = accounting.map(
+    (p) => `${pad(p.name, 15)} ${pad(p.injected, 16)} ${pad(p.queue, 14)} ${pad(p.overflow, 12)}`,
+  );
   assert.ok(expected.includes(printed.join('\n')), printed.join('\n'));
-  assert.deepEqual(accounting.map((p) => p.overflow), [0, 949300, 949160, 949440]);
+  assert.deepEqual(
+    accounting.map((p) => p.overflow),
+    [0, 949300, 949160, 949440],
+  );
   // The accounting table's injected totals are the last tick's.
   const last = ticks.at(-1).processes;
   for (const p of last) {
-    assert.match(expected, new RegExp(`^${p.name.replace(/[()]/g, '\\$&')} +${p.injected} +${p.queue} +${p.overflow} *$`, 'm'));
+    assert.match(
+      expected,
+      new RegExp(
+        `^${p.name.replace(/[()]/g, '\\$&')} +${p.injected} +${p.queue} +${p.overflow} *$`,
+        'm',
+      ),
+    );
   }
 });

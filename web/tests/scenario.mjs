@@ -24,26 +24,36 @@ export class Draw {
   // magnitude, or any.
   room() {
     switch (this.below(5)) {
-      case 0n: return this.below(1000);
-      case 1n: return MASK - this.below(1000);
-      case 2n: return (1n << 63n) - 500n + this.below(1000);
+      case 0n:
+        return this.below(1000);
+      case 1n:
+        return MASK - this.below(1000);
+      case 2n:
+        return (1n << 63n) - 500n + this.below(1000);
       case 3n: {
         const shift = this.below(64);
         return this.any() >> shift;
       }
-      default: return this.any();
+      default:
+        return this.any();
     }
   }
   // Mostly small, now and then testing/seeded_draw.hpp's edgeBusSize.
   busSize() {
     if (this.below(4) !== 0n) return this.below(50);
     switch (this.below(6)) {
-      case 0n: return 0n;
-      case 1n: return 1n + this.below(10);
-      case 2n: return MASK;
-      case 3n: return MASK - this.below(4);
-      case 4n: return 1n << this.below(64);
-      default: return this.any();
+      case 0n:
+        return 0n;
+      case 1n:
+        return 1n + this.below(10);
+      case 2n:
+        return MASK;
+      case 3n:
+        return MASK - this.below(4);
+      case 4n:
+        return 1n << this.below(64);
+      default:
+        return this.any();
     }
   }
 }
@@ -58,10 +68,19 @@ export function runScenario(hotel, seed, operations) {
     if (roll < 10n) {
       let arrival;
       switch (draw.below(4)) {
-        case 0n: arrival = hotel.addGuest({ id: `g${op}`, kind: 'vm', vcpu: 1, memMB: 1 }); break;
-        case 1n: arrival = hotel.addBus(`b${op}`, draw.busSize()); break;
-        case 2n: arrival = hotel.addInfiniteBus(`i${op}`); break;
-        default: arrival = hotel.addInfiniteBuses(`f${op}`); fleets.push(arrival); break;
+        case 0n:
+          arrival = hotel.addGuest({ id: `g${op}`, kind: 'vm', vcpu: 1, memMB: 1 });
+          break;
+        case 1n:
+          arrival = hotel.addBus(`b${op}`, draw.busSize());
+          break;
+        case 2n:
+          arrival = hotel.addInfiniteBus(`i${op}`);
+          break;
+        default:
+          arrival = hotel.addInfiniteBuses(`f${op}`);
+          fleets.push(arrival);
+          break;
       }
       lines.push(`admit ${arrival.label}`);
     } else if (roll < 55n) {

@@ -13,7 +13,9 @@ const FLOOD = new Set(['flood.js', 'skarde-flood.js', 'skarde-flood.wasm']);
 
 async function files(dir) {
   const entries = await readdir(dir, { withFileTypes: true });
-  const nested = await Promise.all(entries.map((e) => (e.isDirectory() ? files(join(dir, e.name)) : [join(dir, e.name)])));
+  const nested = await Promise.all(
+    entries.map((e) => (e.isDirectory() ? files(join(dir, e.name)) : [join(dir, e.name)])),
+  );
   return nested.flat();
 }
 
@@ -25,7 +27,9 @@ for (const file of (await files(site)).sort()) {
   if (!FLOOD.has(relative(site, file))) hotel += size;
   console.log(`${String(size).padStart(7)}  ${relative(site, file)}`);
 }
-console.log(`${String(hotel).padStart(7)}  bytes gzipped for the hotel view (limit ${HOTEL_LIMIT})`);
+console.log(
+  `${String(hotel).padStart(7)}  bytes gzipped for the hotel view (limit ${HOTEL_LIMIT})`,
+);
 console.log(`${String(total).padStart(7)}  bytes gzipped in all (limit ${LIMIT})`);
 if (hotel >= HOTEL_LIMIT) {
   console.error(`the hotel view loads ${hotel} bytes gzipped, over ${HOTEL_LIMIT}`);
