@@ -19,9 +19,19 @@ async function files(dir) {
   return nested.flat();
 }
 
+import { existsSync } from 'node:fs';
+
+if (!existsSync(join(site, '.minified'))) {
+  console.log(
+    "the explorer's scripts were not minified (esbuild is not installed: npm ci in web/)",
+  );
+  process.exit(77);
+}
+
 let total = 0;
 let hotel = 0;
 for (const file of (await files(site)).sort()) {
+  if (relative(site, file) === '.minified') continue;
   const size = gzipSync(await readFile(file), { level: 9 }).length;
   total += size;
   if (!FLOOD.has(relative(site, file))) hotel += size;
