@@ -122,7 +122,7 @@ export function createStrip(onOpen) {
         room !== undefined && followed === undefined ? `\u2192 room ${room}` : '';
       const parts = [
         s === 0 ? 'The start' : `After admission ${s}`,
-        s === t ? ' (the state on show)' : '',
+        s === t ? ' (on show)' : '',
         ': ',
       ];
       [...held]

@@ -16,7 +16,7 @@ const walk = { run: 0, playing: false };
 const script = () => page.script.admissions.map(({ watch, ...a }) => a);
 
 /** Says beside the buttons what the walkthrough is doing, or why a control cannot act now. */
-export function say(message) {
+function say(message) {
   $('controls-status').textContent = message;
 }
 

@@ -1515,7 +1515,7 @@ try {
         ls.map((l) => l.querySelector('.sr').textContent),
       );
       assert.match(rows.at(-2), /the member followed in room 40\.$/);
-      assert.match(rows.at(-1), /the state on show.*the member followed in room 80\.$/);
+      assert.match(rows.at(-1), /\(on show\).*the member followed in room 80\.$/);
       await p.close();
     },
   );
