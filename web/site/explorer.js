@@ -121,6 +121,15 @@ function wire() {
     if (page.wanted.view !== 'flood') go({ ...page.wanted, view: 'flood' });
   });
   document.addEventListener('click', followInPageLink);
+  // Every click, key press and form sent, counted once the page's own handlers have run (they
+  // run first, on the elements below): a test (or a person's tools) can tell that the page has
+  // taken an input before it waits for data-pending to fall back to 0.
+  let handled = 0;
+  for (const type of ['click', 'keydown', 'submit']) {
+    document.addEventListener(type, () => {
+      document.body.dataset.handled = String(++handled);
+    });
+  }
   window.addEventListener('popstate', followAddress);
   window.addEventListener('hashchange', followAddress);
   initWalkthrough();

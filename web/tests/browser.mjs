@@ -57,12 +57,23 @@ const settled = (page) =>
       document.body.dataset.walkthrough !== 'playing',
     { timeout: 30000 },
   );
+// Does `act` (a click, a key pressed), waits until the page's handlers have taken it (each input
+// handled counts in data-handled), then until the page has settled: a loaded machine may deliver
+// the input after `act` returns, and the page must not be read before it has.
+async function acted(page, act) {
+  const before = await page.evaluate(() => Number(document.body.dataset.handled ?? 0));
+  await act();
+  await page.waitForFunction(
+    (n) => Number(document.body.dataset.handled ?? 0) > n,
+    { timeout: 30000 },
+    before,
+  );
+  await settled(page);
+}
+const clicked = (page, selector) => acted(page, () => page.click(selector));
 // The walkthrough taken step by step with Next, to its end.
 async function walkThrough(page) {
-  for (let i = 0; i < 4; ++i) {
-    await page.click('#walk-next');
-    await settled(page);
-  }
+  for (let i = 0; i < 4; ++i) await clicked(page, '#walk-next');
 }
 // How the page names the package's occupant: 'bus:blue #2', or a fleet's 'bus 2, seat 3 of ...'.
 const named = ({ arrival, member }) => {
@@ -93,8 +104,7 @@ async function typeInto(page, selector, value) {
   await page.click(selector, { clickCount: 3 });
   await page.keyboard.press('Backspace');
   await page.type(selector, value);
-  await page.keyboard.press('Enter');
-  await settled(page);
+  await acted(page, () => page.keyboard.press('Enter'));
 }
 
 const checks = [];
@@ -329,8 +339,7 @@ try {
     await atTick.waitForSelector('#flood-view[data-tick="19"]');
     assert.equal(await atTick.$eval('#flood-results', (e) => e.hidden), false);
     await atTick.close();
-    await page.click('#view-rooms');
-    await settled(page);
+    await clicked(page, '#view-rooms');
   });
 
   await check('any link opens, and says what it left out', async () => {
@@ -492,8 +501,7 @@ try {
       true,
       'the renumberings stay open',
     );
-    await p.click('#window-next');
-    await settled(p);
+    await clicked(p, '#window-next');
     assert.equal(await p.$eval('.cell', (c) => c.dataset.room), '64');
     await back(p);
     assert.equal(await p.$eval('.cell', (c) => c.dataset.room), '0', 'Back: the window');
@@ -504,18 +512,15 @@ try {
     assert.equal(await text(p, '#answer'), '', 'Back: the question');
     // Next, Previous and Start again are steps, and Back undoes them: the hotel of one guest is
     // the walkthrough's first step, so Next admits its bus.
-    await p.click('#walk-next');
-    await settled(p);
+    await clicked(p, '#walk-next');
     assert.match(await p.evaluate(() => location.hash), /^#a=g:alice,b:blue:3$/);
-    await p.click('#walk-previous');
-    await settled(p);
+    await clicked(p, '#walk-previous');
     assert.match(await p.evaluate(() => location.hash), /^#a=g:alice$/);
     await back(p);
     assert.equal(await partyCount(p), 3);
     await back(p);
     assert.equal(await partyCount(p), 2);
-    await p.click('#reset');
-    await settled(p);
+    await clicked(p, '#reset');
     assert.equal(await partyCount(p), 1);
     await back(p);
     assert.equal(await partyCount(p), 2);
@@ -540,12 +545,10 @@ try {
   await check('the keyboard: Enter admits and keeps focus, arrows page, Enter asks', async () => {
     const p = await open(`${origin}/`);
     await p.focus('#admit-label');
-    await p.keyboard.press('Enter');
-    await settled(p);
+    await acted(p, () => p.keyboard.press('Enter'));
     assert.equal(await p.evaluate(() => document.activeElement.id), 'admit-label');
     await p.focus('#admit-button');
-    await p.keyboard.press('Enter');
-    await settled(p);
+    await acted(p, () => p.keyboard.press('Enter'));
     assert.equal(
       await p.evaluate(() => document.activeElement.id),
       'admit-button',
@@ -555,24 +558,19 @@ try {
     await p.focus('.cell[tabindex="0"]');
     await p.keyboard.press('End');
     assert.equal(await p.evaluate(() => document.activeElement.dataset.room), '63');
-    await p.keyboard.press('ArrowRight');
-    await settled(p);
+    await acted(p, () => p.keyboard.press('ArrowRight'));
     assert.equal(
       await p.evaluate(() => document.activeElement.dataset.room),
       '64',
       'the arrow pages on',
     );
-    await p.keyboard.press('ArrowLeft');
-    await settled(p);
+    await acted(p, () => p.keyboard.press('ArrowLeft'));
     assert.equal(await p.evaluate(() => document.activeElement.dataset.room), '63', 'and back');
-    await p.keyboard.press('PageDown');
-    await settled(p);
+    await acted(p, () => p.keyboard.press('PageDown'));
     assert.equal(await p.evaluate(() => document.activeElement.dataset.room), '127');
-    await p.keyboard.press('Enter');
-    await settled(p);
+    await acted(p, () => p.keyboard.press('Enter'));
     assert.match(await text(p, '#answer p'), /^Room 127: founding-residents #125\.$/);
-    await p.keyboard.press(' ');
-    await settled(p);
+    await acted(p, () => p.keyboard.press(' '));
     assert.equal(
       await p.evaluate(() => document.activeElement.dataset.room),
       '127',
@@ -616,8 +614,7 @@ try {
     });
     await p.select('#admit-kind', 'infinite');
     await typeInto(p, '#admit-label', 'ghost');
-    await p.click('#window-next');
-    await settled(p);
+    await clicked(p, '#window-next');
     const headings = await p.evaluate(() => window.headings);
     assert.deepEqual(
       headings.filter(([, busy]) => busy === 'true'),
@@ -700,8 +697,7 @@ try {
         await p.$eval('#admit-k', (e) => {
           e.value = '2';
         });
-        await p.click('#admit-button');
-        await settled(p);
+        await clicked(p, '#admit-button');
         const hash = await p.evaluate(() => location.hash);
         assert.match(hash, /,b:late:2$|=b:late:2$/, `${delay} ms: the admission landed (${hash})`);
         const admitted = hash.replace(/^#a=/, '').split(',').length;
@@ -734,8 +730,7 @@ try {
       await p.waitForFunction(() => document.body.dataset.walkStep === '2', { timeout: 90000 });
       const shown = Date.now() - first;
       assert.ok(shown >= 5000, `the first step was on show ${shown} ms`);
-      await p.click('#play');
-      await settled(p);
+      await clicked(p, '#play');
       assert.equal(await text(p, '#play'), 'Play on');
       assert.equal(await step(), '2');
       const strip = () =>
@@ -748,20 +743,17 @@ try {
       await new Promise((r) => setTimeout(r, 1500));
       assert.equal(await step(), '2', 'Pause holds the step');
       assert.equal(await offered(), true, 'Start again, once started');
-      await p.click('#walk-next');
-      await settled(p);
+      await clicked(p, '#walk-next');
       assert.equal(await step(), '3');
       assert.match(await text(p, '#step-why'), /^Admission 3: /);
-      await p.click('#walk-previous');
-      await settled(p);
+      await clicked(p, '#walk-previous');
       assert.deepEqual(
         { cells: await cellNames(p), step: await text(p, '#step'), strip: await strip() },
         held,
         'Previous: the rooms, the sentence and the strip as they were',
       );
       // A row of the strip opens the hotel as it was then.
-      await p.click('#stack li:not([hidden]) button.state');
-      await settled(p);
+      await clicked(p, '#stack li:not([hidden]) button.state');
       assert.equal(await partyCount(p), 1, 'the first row: the founding residents alone');
       await p.close();
     },
@@ -862,8 +854,7 @@ try {
     async () => {
       const p = await open(`${origin}/#a=g:alice,b:blue:3,i:ghost,f:fleet&q=who:37`);
       const hash = await p.evaluate(() => location.hash);
-      await p.click('#problem .skip');
-      await settled(p);
+      await clicked(p, '#problem .skip');
       assert.equal(await p.evaluate(() => location.hash), hash, 'the skip link leaves the address');
       assert.equal(await p.$eval('#notice', (e) => e.hidden), true, 'and says nothing of it');
       assert.equal(await partyCount(p), 5);
@@ -879,8 +870,7 @@ try {
       assert.equal(await p.$eval('#notice', (e) => e.hidden), true);
       assert.equal(await text(p, '#answer p'), 'Room 37: bus 2, seat 3 of inf-buses:fleet.');
       // The answer stays through paging, and a visit to the flood and back.
-      await p.click('#window-next');
-      await settled(p);
+      await clicked(p, '#window-next');
       assert.equal(
         await text(p, '#answer p'),
         'Room 37: bus 2, seat 3 of inf-buses:fleet.',
@@ -888,8 +878,7 @@ try {
       );
       await p.click('#view-flood');
       await p.waitForSelector('#flood-view:not([hidden]) #flood-chart svg');
-      await p.click('#view-rooms');
-      await settled(p);
+      await clicked(p, '#view-rooms');
       assert.equal(
         await text(p, '#answer p'),
         'Room 37: bus 2, seat 3 of inf-buses:fleet.',
@@ -929,8 +918,7 @@ try {
         assert.equal(await text(p, '#answer p'), 'Room 40: founding-residents #6.');
         // A room of the proof, tapped: its answer in view.
         await p.$eval('#proof-samples li:nth-child(4) button', (e) => e.scrollIntoView());
-        await p.click('#proof-samples li:nth-child(4) button');
-        await settled(p);
+        await clicked(p, '#proof-samples li:nth-child(4) button');
         await new Promise((r) => setTimeout(r, 1200));
         const answer = await p.$eval('#answer p', (e) => {
           const r = e.getBoundingClientRect();
@@ -1365,15 +1353,13 @@ try {
         /^Checked: 7 tracked members in 7 distinct rooms; 9 sampled rooms all occupied\.$/,
       );
       // A sampled room rings its room, in its window.
-      await p.click('#proof-samples li:last-child button');
-      await settled(p);
+      await clicked(p, '#proof-samples li:last-child button');
       assert.equal(await p.$eval('.cell', (c) => c.dataset.room), '999936');
       assert.deepEqual(
         await p.$$eval('.cell[aria-current="true"]', (cs) => cs.map((c) => c.dataset.room)),
         ['999999'],
       );
-      await p.click('#proof-guests li:first-child button');
-      await settled(p);
+      await clicked(p, '#proof-guests li:first-child button');
       assert.deepEqual(
         await p.$$eval('.cell[aria-current="true"]', (cs) => cs.map((c) => c.dataset.room)),
         ['14'],
