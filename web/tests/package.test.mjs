@@ -435,6 +435,7 @@ test('a disposed hotel and its arrivals throw a clear Error', async () => {
     () => alice.roomOf(0n),
     () => fleet.seatRoom(0n, 0n),
     () => fleet.seatMember(0n, 0n),
+    () => fleet.memberSeat(0n),
     () => hotel.explainSeatRoom(fleet, 0n, 0n),
     () => hotel.record(),
     () => hotel.arrivalCount,
