@@ -14,7 +14,7 @@ import { drawControls } from './walkthrough.js';
 const $ = (id) => document.getElementById(id);
 const SHORT_LABEL = 24; // a label in a list of parties is shortened to this many characters
 const INTRO =
-  "Play the walkthrough to see brenlow's four admissions, narrated as the program narrates them.";
+  "Play or step through the walkthrough to see brenlow's admissions, narrated as the program narrates them.";
 
 let views = null; // { rooms, strip, ask(question, errorId), flood() }
 /** Hands in the rooms, the strip, the way to ask a question and the flood's loader. */
