@@ -198,9 +198,9 @@ function phaseSpans(phases) {
   });
 }
 
-// What the flood teaches, said before Play, every number from the module: how many times its
-// budget each victim is sent, that its memory stays at the cap, who floods whom, and why there
-// are three phases.
+// What the flood teaches, said before Play, in numbers from the module (the page's first
+// paragraph says it in words from the first paint): how many times its budget each victim is
+// sent, the cap its memory stays at, who floods whom, and the phases by the program's names.
 function teach(plan, spans, ticks, cap) {
   const open = spans.find((s) => s.domainOpen);
   const victims = ticks[0].processes.filter((p) => !p.caster);
@@ -210,28 +210,26 @@ function teach(plan, spans, ticks, cap) {
   const high = Math.max(...times);
   const range = low === high ? fmt(low) : `${fmt(low)} to ${fmt(high)}`;
   const budgets = victims.map((p) => `${p.name} ${fmt(p.budget)}`).join(', ');
-  const sent = plan.floodPerTick * open.ticks;
-  const [before, during, after] = [spans[0], open, spans.at(-1)];
-  const first = document.createElement('p');
-  first.className = 'lesson';
-  first.textContent = `While the domain is open, each of the three workers is sent about ${range} times the work it can do in a tick: ${fmt(plan.floodPerTick)} units every tick against budgets of ${budgets}, ${fmt(sent)} units in all. Yet no worker's memory ever holds more than its queue's cap of ${fmt(cap)} units: whatever does not fit is only counted, as overflow, a number. The caster, ${caster.name.split(' ')[0]}, opens the domain, which floods the other processes, its victims; their useful work stops.`;
-  const second = document.createElement('p');
-  second.className = 'hint';
-  const phase = (s) => {
+  $('lesson-numbers').textContent =
+    `In numbers: each worker is sent about ${range} times its budget, ${fmt(plan.floodPerTick)} units every tick against budgets of ${budgets}, ` +
+    `${fmt(plan.floodPerTick * open.ticks)} units in all, and holds at most ${fmt(cap)}. The caster is ${caster.name.split(' ')[0]}.`;
+  // Each phase by its label and ticks, and what it is for.
+  const roles = (s, i) =>
+    s.domainOpen
+      ? 'the domain open'
+      : i === 0
+        ? 'all at work'
+        : 'the domain closed, the queues emptied and the workers back at work at once, their overflow kept as it was';
+  const parts = spans.flatMap((s, i) => {
     const name = document.createElement('strong');
     name.textContent = s.label;
-    return [name, ` (ticks ${s.from} to ${s.to})`];
-  };
-  second.append(
-    'Three phases, named as skarde names them: ',
-    ...phase(before),
-    ', all four at work; ',
-    ...phase(during),
-    ', the domain open; ',
-    ...phase(after),
-    ', the domain closed, the queues emptied and the workers back at work at once, their overflow kept as it was. Side by side they show what the flood cost, and that nothing of it stayed.',
+    return [i === 0 ? '' : '; ', name, ` (ticks ${s.from} to ${s.to}), ${roles(s, i)}`];
+  });
+  $('lesson-phases').replaceChildren(
+    'The phases, named as skarde names them: ',
+    ...parts,
+    '. Side by side they show what the flood cost, and that nothing of it stayed.',
   );
-  $('flood-lesson').replaceChildren(first, second);
 }
 
 // A process's marker, centred on (x, y): a circle, a square, a triangle, a diamond.

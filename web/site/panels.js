@@ -196,8 +196,11 @@ function drawStep() {
   $('step').dataset.key = key;
   // Before anyone arrives the box above the rooms explains their numbers; after, the line below.
   document.documentElement.classList.toggle('nobody-arrived', n === 0);
-  $('step-why').replaceChildren(line(...parts.why));
-  $('step-moved').textContent = parts.moved;
+  // A line whose text is already on show is left alone (the first screen's, written in the page).
+  if ($('step-why').textContent !== plain(...parts.why).replace(/[\u2068\u2069]/g, '')) {
+    $('step-why').replaceChildren(line(...parts.why));
+  }
+  if ($('step-moved').textContent !== parts.moved) $('step-moved').textContent = parts.moved;
   $('step-checks').textContent = parts.checks;
   drawPairing(fleet);
 }

@@ -969,9 +969,10 @@ try {
         .map((m) => Number(m[1]));
       const times = budgets.map((b) => Math.round(flood / b));
       const range = `${Math.min(...times).toLocaleString('en')} to ${Math.max(...times).toLocaleString('en')}`;
-      const lesson = await text(p, '#flood-lesson');
-      assert.ok(lesson.includes(`about ${range} times the work it can do in a tick`), lesson);
-      assert.match(lesson, /queue's cap of 10,000 units: whatever does not fit is only counted/);
+      const lesson = (await text(p, '#flood-lesson')).replace(/\s+/g, ' ');
+      assert.ok(lesson.includes(`sent about ${range} times its budget`), lesson);
+      assert.match(lesson, /queue's cap: whatever does not fit is only counted, as overflow/);
+      assert.match(lesson, /960,000 units in all, and holds at most 10,000\. The caster is varn\./);
       assert.match(
         lesson,
         /normal \(ticks 1 to 5\).*SKARDE \(ticks 6 to 13\).*recover \(ticks 14 to 19\)/s,
