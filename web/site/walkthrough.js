@@ -20,10 +20,11 @@ function say(message) {
   $('controls-status').textContent = message;
 }
 
-/** Draws the buttons for the state that will be on show: Play's label, Start again's presence. */
+/** Draws the buttons for the state that will be on show: Play's label, Start again's presence.
+ * Called once the script is read. */
 export function drawControls() {
-  const steps = page.script ? walkedSteps(page.wanted.admissions, script()) : 0;
-  const total = page.script?.admissions.length ?? 4;
+  const steps = walkedSteps(page.wanted.admissions, script());
+  const total = page.script.admissions.length;
   const midway = steps > 0 && steps < total;
   $('play').textContent = walk.playing ? 'Pause' : midway ? 'Play on' : 'Play';
   const wanted = page.wanted;
