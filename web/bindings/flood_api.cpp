@@ -123,12 +123,11 @@ EMSCRIPTEN_KEEPALIVE const char* skarde_flood_accounting() {
   return accounting.c_str();
 }
 
-// The scenario's phases as JSON: [{"label", "heading", "title", "ticks", "domainOpen"}], and the
-// flood the domain sends each victim per tick while open ("floodPerTick"), in one object.
+// The scenario's phases as JSON: [{"label", "heading", "title", "ticks", "domainOpen"}].
 EMSCRIPTEN_KEEPALIVE const char* skarde_flood_plan() {
   static std::string plan;
   const auto write = [](std::FILE* out) {
-    std::fputs("{\"phases\":[", out);
+    std::fputs("[", out);
     for (const skarde::PhasePlan& phase : skarde::kPhases) {
       std::fputs(&phase == skarde::kPhases.data() ? "{\"label\":" : ",{\"label\":", out);
       bindings::jsonString(out, phase.label);
@@ -139,8 +138,7 @@ EMSCRIPTEN_KEEPALIVE const char* skarde_flood_plan() {
       std::fprintf(out, ",\"ticks\":%" PRId64 ",\"domainOpen\":%s}", phase.ticks,
                    phase.domainOpen ? "true" : "false");
     }
-    const skarde::Simulation sim = skarde::NewSimulation(std::make_unique<skarde::SerialRunner>());
-    std::fprintf(out, "],\"floodPerTick\":%" PRId64 "}", sim.Domain().FloodPerTick());
+    std::fputs("]", out);
   };
   return bindings::capture(plan, write) ? plan.c_str() : nullptr;
 }

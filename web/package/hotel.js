@@ -182,11 +182,16 @@ class State {
 
   // The answer the last query wrote, unsigned.
   answer() {
+    return this.word(this.answerAt);
+  }
+
+  // The unsigned 64-bit word at index `at` of the module's memory.
+  word(at) {
     const view =
       this.view.length !== 0
         ? this.view
         : (this.view = new BigUint64Array(this.core.HEAPU8.buffer));
-    return view[this.answerAt];
+    return view[at];
   }
 
   // At least `bytes` of scratch memory, or an OutOfMemoryError naming `what`.
@@ -469,8 +474,7 @@ export class InfiniteBuses extends Arrival {
     const state = stateOf(this);
     state.live();
     const at = state.core._brenlow_member_seat(member) / 8;
-    const words = new BigUint64Array(state.core.HEAPU8.buffer);
-    return { bus: words[at], seat: words[at + 1] };
+    return { bus: state.word(at), seat: state.word(at + 1) };
   }
 
   /**

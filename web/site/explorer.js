@@ -10,6 +10,7 @@ import {
   go,
   hold,
   page,
+  reducedMotion,
   queue,
   setRenderer,
   show,
@@ -26,7 +27,6 @@ import { line } from './text.js';
 import { initWalkthrough, stop } from './walkthrough.js';
 
 const $ = (id) => document.getElementById(id);
-const reducedMotion = matchMedia('(prefers-reduced-motion: reduce)').matches;
 
 // The program's transcript in parts: its opening, the numbered sections (the admissions), and
 // the rest (its stack, proof and closing sentence).
@@ -85,7 +85,7 @@ function followAddress() {
 // In-page links move the page to their place, and focus it, without touching the address.
 function followInPageLink(event) {
   const link = event.target.closest?.('a[href^="#"]');
-  if (!link || link.id === 'share') return;
+  if (!link) return;
   const target = document.getElementById(link.getAttribute('href').slice(1));
   if (!target) return;
   event.preventDefault();

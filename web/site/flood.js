@@ -54,7 +54,6 @@ export async function initFlood(onTick = () => {}) {
   const ticks = read(module._skarde_flood_ticks);
   const phases = read(module._skarde_flood_phases);
   const accounting = read(module._skarde_flood_accounting);
-  const plan = read(module._skarde_flood_plan);
   const transcript = module.UTF8ToString(module._skarde_flood_transcript());
   const traces = transcript.split('\n').filter((line) => line.startsWith('[t='));
   const cap = Number(module._skarde_queue_cap());
@@ -64,10 +63,10 @@ export async function initFlood(onTick = () => {}) {
     t.processes.map((p, j) => p.work - (i > 0 ? ticks[i - 1].processes[j].work : 0)),
   );
   $('flood-cap').textContent = fmt(cap);
-  const spans = phaseSpans(plan.phases);
+  const spans = phaseSpans(read(module._skarde_flood_plan));
 
-  teach(plan, spans, ticks, cap);
-  const chart = buildChart(ticks, work, cap, names, plan.phases);
+  teach(spans, ticks, cap);
+  const chart = buildChart(ticks, work, cap, names, spans);
   buildAlternative(ticks, work, names);
   buildResults(phases, accounting, cap, spans);
   const rows = buildTickTable(names, cap);
@@ -201,18 +200,22 @@ function phaseSpans(phases) {
 // What the flood teaches, said before Play, in numbers from the module (the page's first
 // paragraph says it in words from the first paint): how many times its budget each victim is
 // sent, the cap its memory stays at, who floods whom, and the phases by the program's names.
-function teach(plan, spans, ticks, cap) {
+function teach(spans, ticks, cap) {
   const open = spans.find((s) => s.domainOpen);
   const victims = ticks[0].processes.filter((p) => !p.caster);
   const caster = ticks[0].processes.find((p) => p.caster);
-  const times = victims.map((p) => Math.round(plan.floodPerTick / p.budget));
+  // What a victim was sent in the domain's first tick: its counter of units sent, then and before.
+  const victim = ticks[0].processes.indexOf(victims[0]);
+  const sentBy = (tick) => (tick > 0 ? ticks[tick - 1].processes[victim].injected : 0);
+  const floodPerTick = sentBy(open.from) - sentBy(open.from - 1);
+  const times = victims.map((p) => Math.round(floodPerTick / p.budget));
   const low = Math.min(...times);
   const high = Math.max(...times);
   const range = low === high ? fmt(low) : `${fmt(low)} to ${fmt(high)}`;
   const budgets = victims.map((p) => `${p.name} ${fmt(p.budget)}`).join(', ');
   $('lesson-numbers').textContent =
-    `In numbers: each worker is sent about ${range} times its budget, ${fmt(plan.floodPerTick)} units every tick against budgets of ${budgets}, ` +
-    `${fmt(plan.floodPerTick * open.ticks)} units in all, and holds at most ${fmt(cap)}. The caster is ${caster.name.split(' ')[0]}.`;
+    `In numbers: each worker is sent about ${range} times its budget, ${fmt(floodPerTick)} units every tick against budgets of ${budgets}, ` +
+    `${fmt(floodPerTick * open.ticks)} units in all, and holds at most ${fmt(cap)}. The caster is ${caster.name.split(' ')[0]}.`;
   // Each phase by its label and ticks, and what it is for.
   const roles = (s, i) =>
     s.domainOpen
@@ -271,7 +274,7 @@ function buildTickTable(names, cap) {
 // size on a phone: where the ticks stand closer than their labels need, every second or third
 // is labelled, and the phase names shorten to fit their span. It is drawn again when its width
 // changes.
-function buildChart(ticks, work, cap, names, phases) {
+function buildChart(ticks, work, cap, names, spans) {
   const holder = $('flood-chart');
   const n = ticks.length;
   const maxWork = Math.max(1, ...work.flat());
@@ -296,14 +299,6 @@ function buildChart(ticks, work, cap, names, phases) {
       top: fmt(maxOverflow),
     },
   ];
-  // The phases: the ticks of each phase, from the ticks' own labels.
-  const spans = [];
-  ticks.forEach((t) => {
-    if (spans.length === 0 || spans.at(-1).phase !== t.phase)
-      spans.push({ phase: t.phase, from: t.tick, to: t.tick });
-    else spans.at(-1).to = t.tick;
-  });
-  const flooded = new Set(phases.filter((p) => p.domainOpen).map((p) => p.label));
   let cursorAt = 0;
   let x = () => 0;
   let cursor = null;
@@ -335,7 +330,7 @@ function buildChart(ticks, work, cap, names, phases) {
     for (const s of spans) {
       const x0 = x(s.from) - perTick / 2;
       const x1 = x(s.to) + perTick / 2;
-      if (flooded.has(s.phase))
+      if (s.domainOpen)
         root.append(
           svg('rect', {
             x: x0,
@@ -348,9 +343,9 @@ function buildChart(ticks, work, cap, names, phases) {
       // The longest name that fits the phase's span, at about 7 px a character.
       const room = (x1 - x0) / 7;
       const name =
-        [flooded.has(s.phase) ? `${s.phase}: domain open` : s.phase, s.phase].find(
+        [s.domainOpen ? `${s.label}: domain open` : s.label, s.label].find(
           (t) => t.length <= room,
-        ) ?? s.phase.slice(0, Math.max(1, Math.floor(room)));
+        ) ?? s.label.slice(0, Math.max(1, Math.floor(room)));
       root.append(
         svg(
           'text',

@@ -2,7 +2,7 @@
 // three questions, copying the link. Each reads what was typed, says beside the form what cannot
 // be done and why, and otherwise asks the page for a new state.
 import { explain } from './answers.js';
-import { go, inWindow, page, queue, windowOf } from './page.js';
+import { go, inWindow, page, queue, reducedMotion, windowOf } from './page.js';
 import { clampWindow, parseLabel, parseU64 } from './state.js';
 import { line } from './text.js';
 
@@ -95,8 +95,6 @@ export function moveWindow(to, end) {
   go({ ...page.wanted, window: to(page.wanted.window) });
 }
 
-const reducedMotion = () => matchMedia('(prefers-reduced-motion: reduce)').matches;
-
 /**
  * Brings the answer into view with the room it rings: both together where they fit on the
  * screen, else the answer's sentence alone.
@@ -111,7 +109,7 @@ export function bringAnswerIntoView() {
   if (top >= 0 && bottom <= innerHeight) return;
   const margin = 8;
   const by = bottom - top + 2 * margin <= innerHeight ? top - margin : said.top - margin;
-  scrollBy({ top: by, behavior: reducedMotion() ? 'auto' : 'smooth' });
+  scrollBy({ top: by, behavior: reducedMotion ? 'auto' : 'smooth' });
 }
 
 /**

@@ -10,6 +10,9 @@ import { line, label } from './text.js';
 import { WINDOW, clampWindow, emptyState, formatState } from './state.js';
 import { sameAdmission } from './story.js';
 
+/** Whether the reader asked for reduced motion: nothing then moves, and scrolls are instant. */
+export const reducedMotion = matchMedia('(prefers-reduced-motion: reduce)').matches;
+
 export const page = {
   state: emptyState(), // what the screen shows
   wanted: emptyState(), // what it will show once every queued state is shown
