@@ -9,7 +9,7 @@ import { line } from './text.js';
 const $ = (id) => document.getElementById(id);
 
 /** Every form's error field, and the inputs it marks. */
-export const ERRORS = {
+const ERRORS = {
   'admit-label-error': ['admit-label'],
   'admit-k-error': ['admit-k'],
   'window-start-error': ['window-start'],
@@ -29,7 +29,7 @@ export function mark(errorId, message) {
 }
 
 /** Clears every error but those of `keep`: the message of one form goes once another acts. */
-export function clearOthers(...keep) {
+function clearOthers(...keep) {
   for (const id of Object.keys(ERRORS)) if (!keep.includes(id)) mark(id, null);
 }
 
@@ -37,7 +37,7 @@ export function clearOthers(...keep) {
  * The question the form `form` asks ('who', 'room' or 'seat'): { question, errorId }, or
  * { error, errorId } when what was typed is no question.
  */
-export function readAsk(form) {
+function readAsk(form) {
   if (form === 'who') {
     const room = parseU64($('who-room').value, 'a room');
     const errorId = 'who-room-error';
@@ -99,7 +99,7 @@ export function moveWindow(to, end) {
  * Brings the answer into view with the room it rings: both together where they fit on the
  * screen, else the answer's sentence alone.
  */
-export function bringAnswerIntoView() {
+function bringAnswerIntoView() {
   const sentence = $('answer').firstElementChild;
   if (!sentence) return;
   const ringed = document.querySelector('#grid .cell[aria-current="true"]');

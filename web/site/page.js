@@ -53,7 +53,7 @@ function admitOne(hotel, a) {
 }
 
 /** Whether `longer` is `shorter` and then `n` admissions more. */
-export const extendsBy = (longer, shorter, n) =>
+const extendsBy = (longer, shorter, n) =>
   longer.length === shorter.length + n && shorter.every((a, i) => sameAdmission(a, longer[i]));
 
 // Makes the hotel hold `admissions`: admitting only the newer ones when it holds the older,
